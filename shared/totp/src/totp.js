@@ -1,0 +1,135 @@
+// One-time codes: RFC 4226 HOTP over the RFC 6238 time-step counter, for
+// HMAC-SHA-1, -SHA-256 and -SHA-512. The HMAC is the platform's Web Crypto;
+// only the counter encoding and the dynamic truncation are done here.
+// Stateless: every call decodes the secret again, imports a fresh key and
+// zero-fills the decoded bytes, so no copy of a secret outlives the call.
+
+import { getSubtle } from '../../crypto/webcrypto.js';
+import { base32Decode } from './base32.js';
+import { TotpError } from './types.js';
+
+/** The account's `algorithm` value -> the Web Crypto hash of its HMAC. */
+export const SUBTLE_HASH = Object.freeze({ SHA1: 'SHA-1', SHA256: 'SHA-256', SHA512: 'SHA-512' });
+
+const TWO_32 = 2 ** 32;
+const TWO_64 = 2 ** 64;
+
+/** A value inserted into a message, as text; never throws. */
+function shown(value) {
+  try {
+    return String(value);
+  } catch {
+    return Object.prototype.toString.call(value);
+  }
+}
+
+/**
+ * A stored number field as a number: account records may hold `digits` and
+ * `period` as decimal texts ('8', '30'), which the account rules accept.
+ */
+function asNumber(value) {
+  return typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
+}
+
+function isCounter(counter) {
+  if (typeof counter === 'bigint') return counter >= 0n && counter < 1n << 64n;
+  return Number.isInteger(counter) && counter >= 0 && counter < TWO_64;
+}
+
+/**
+ * The counter as an 8-byte big-endian unsigned integer (RFC 4226 section
+ * 5.1). Counters above 32 bits are split by arithmetic, never by bitwise
+ * operators, which would cut them to 32 bits.
+ * @param {number | bigint} counter an integer from 0 to 2^64 - 1
+ * @returns {Uint8Array}
+ */
+export function counterToBytes(counter) {
+  const out = new Uint8Array(8);
+  const view = new DataView(out.buffer);
+  if (typeof counter === 'bigint') {
+    view.setBigUint64(0, counter);
+  } else {
+    view.setUint32(0, Math.floor(counter / TWO_32));
+    view.setUint32(4, counter % TWO_32);
+  }
+  return out;
+}
+
+/**
+ * HMAC of `message` under `keyBytes` with the account algorithm's hash. The
+ * key object lives for this one call only and cannot be exported.
+ * @param {string} algorithm "SHA1", "SHA256" or "SHA512"
+ * @param {Uint8Array} keyBytes
+ * @param {Uint8Array} message
+ * @returns {Promise<Uint8Array>}
+ */
+export async function hmac(algorithm, keyBytes, message) {
+  const subtle = getSubtle();
+  // Any other algorithm is refused by the platform's key import.
+  const hash = Object.hasOwn(SUBTLE_HASH, algorithm) ? SUBTLE_HASH[algorithm] : undefined;
+  const key = await subtle.importKey('raw', keyBytes, { name: 'HMAC', hash }, false, ['sign']);
+  return new Uint8Array(await subtle.sign('HMAC', key, message));
+}
+
+/**
+ * RFC 4226 section 5.3 dynamic truncation: the offset is the low 4 bits of
+ * the digest's last byte (also for the longer SHA-256/512 digests), then 31
+ * bits from there, reduced to `digits` decimal digits with leading zeros.
+ * @param {Uint8Array} digest
+ * @param {number} digits
+ * @returns {string}
+ */
+export function truncate(digest, digits) {
+  const offset = digest[digest.length - 1] & 0x0f;
+  const binary =
+    ((digest[offset] & 0x7f) << 24) |
+    (digest[offset + 1] << 16) |
+    (digest[offset + 2] << 8) |
+    digest[offset + 3];
+  return String(binary % 10 ** digits).padStart(digits, '0');
+}
+
+/**
+ * The RFC 4226 HOTP value of `secret` at `counter`.
+ * @param {Uint8Array} secret the key bytes
+ * @param {number | bigint} counter an integer from 0 to 2^64 - 1
+ * @param {string} [algorithm]
+ * @param {number} [digits] 6 or 8
+ * @returns {Promise<string>}
+ */
+export async function generateHotp(secret, counter, algorithm = 'SHA1', digits = 6) {
+  if (!isCounter(counter)) throw new TotpError('counter must be a non-negative integer');
+  if (digits !== 6 && digits !== 8) throw new TotpError('digits must be 6 or 8, got ' + shown(digits));
+  const digest = await hmac(algorithm, secret, counterToBytes(counter));
+  const code = truncate(digest, digits);
+  digest.fill(0);
+  return code;
+}
+
+/**
+ * The account's RFC 6238 code at `nowMs`, with its timing.
+ * @param {{secret: string, algorithm: string, digits: number, period: number}} account
+ * @param {number} [nowMs] wall-clock milliseconds since the epoch
+ * @returns {Promise<{code: string, counter: number, expiresAt: number, secondsRemaining: number}>}
+ */
+export async function generateTotp(account, nowMs = Date.now()) {
+  const period = asNumber(account.period);
+  if (!Number.isInteger(period) || period <= 0) {
+    throw new TotpError('period must be a positive integer, got ' + shown(account.period));
+  }
+  const digits = asNumber(account.digits);
+  if (digits !== 6 && digits !== 8) throw new TotpError('digits must be 6 or 8, got ' + shown(account.digits));
+
+  // Milliseconds are cut off before dividing (RFC 6238 section 4.2).
+  const nowSeconds = Math.floor(nowMs / 1000);
+  const counter = Math.floor(nowSeconds / period);
+  const expiresAt = (counter + 1) * period;
+
+  const bytes = base32Decode(account.secret);
+  try {
+    const code = await generateHotp(bytes, counter, account.algorithm, digits);
+    return { code, counter, expiresAt, secondsRemaining: expiresAt - nowSeconds };
+  } finally {
+    bytes.fill(0);
+  }
+}
