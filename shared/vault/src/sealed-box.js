@@ -1,0 +1,222 @@
+// The base of the vault engine: its error type, constants, random bytes, key
+// derivation and the sealed box (AES-256-GCM, a fresh 96-bit nonce per seal,
+// 128-bit tag, no associated data). Every primitive is the platform's Web
+// Crypto; nothing here keeps state.
+
+import { requireSubtle, WEBCRYPTO_UNAVAILABLE } from '../../crypto/webcrypto.js';
+import { toBase64, fromBase64 } from './base64.js';
+
+/** Format version written into envelopes and backup files; readers refuse a greater one. */
+export const VAULT_VERSION = 1;
+/** PBKDF2 iterations written into every new key setting (OWASP's figure for PBKDF2-HMAC-SHA256). */
+export const PBKDF2_ITERATIONS = 600000;
+/** The most iterations a stored key setting may ask for, so a hostile file cannot hang the program. */
+export const MAX_KDF_ITERATIONS = 10000000;
+export const SALT_BYTES = 16;
+/** 96-bit nonces: the length GCM is defined for without hashing the IV (NIST SP 800-38D, 8.2). */
+export const NONCE_BYTES = 12;
+export const VMK_BYTES = 32;
+export const CIPHER = 'AES-256-GCM';
+export const KDF_ALG = 'PBKDF2-SHA256';
+
+const TAG_BYTES = 16;
+
+/** Every failure of the vault engine. Callers read only the message; a wrong key is the one holding "decrypt". */
+export class VaultError extends Error {
+  constructor(message) {
+    super(message);
+    this.name = 'VaultError';
+  }
+}
+
+/** The platform's SubtleCrypto, or VaultError "WebCrypto is unavailable in this environment". */
+export function subtle() {
+  return requireSubtle(VaultError);
+}
+
+/** n bytes from the platform's cryptographic random source. */
+export function randomBytes(n) {
+  subtle();
+  const source = globalThis.crypto;
+  if (typeof source.getRandomValues !== 'function') throw new VaultError(WEBCRYPTO_UNAVAILABLE);
+  const out = new Uint8Array(n);
+  // getRandomValues fills at most 65,536 bytes per call.
+  for (let i = 0; i < n; i += 65536) source.getRandomValues(out.subarray(i, Math.min(n, i + 65536)));
+  return out;
+}
+
+const utf8 = new TextEncoder();
+// Not fatal and not ignoring the BOM: invalid sequences become U+FFFD and a
+// leading byte-order mark is dropped.
+const utf8Reader = new TextDecoder();
+
+/** UTF-8 of the compact JSON text of a value. A value with no JSON text (undefined, a function) is refused: it could never be read back. */
+export function jsonBytes(value) {
+  const text = JSON.stringify(value);
+  if (typeof text !== 'string') throw new TypeError('the value has no JSON form');
+  return utf8.encode(text);
+}
+
+/** The JSON value of an opened plaintext; text that is not JSON throws the JSON reader's error. */
+export function readJson(bytes) {
+  return JSON.parse(utf8Reader.decode(bytes));
+}
+
+function decryptError(what) {
+  return new VaultError(`could not decrypt ${what} (wrong passphrase, or the data was modified)`);
+}
+
+function requirePassphrase(passphrase) {
+  if (typeof passphrase !== 'string' || passphrase.length === 0) {
+    throw new VaultError('passphrase is required');
+  }
+}
+
+/**
+ * A stored iteration count, read as a number the way JavaScript's Number reads
+ * text (so "600000", " 600000 ", "6e5" and "0x927C0" all mean 600,000), cut
+ * toward zero and kept within 1..MAX_KDF_ITERATIONS.
+ */
+function readIterations(value) {
+  let n = NaN;
+  if (typeof value === 'number') n = value;
+  else if (typeof value === 'string') n = Number(value);
+  n = Math.trunc(n);
+  if (!(n >= 1 && n <= MAX_KDF_ITERATIONS)) throw new VaultError('unsupported key settings');
+  return n;
+}
+
+async function pbkdf2Kek(passphrase, salt, iterations) {
+  const s = subtle();
+  // TextEncoder turns an unpaired surrogate into U+FFFD, as every UTF-8 writer must.
+  const secret = utf8.encode(passphrase);
+  try {
+    const base = await s.importKey('raw', secret, 'PBKDF2', false, ['deriveKey']);
+    return await s.deriveKey(
+      { name: 'PBKDF2', hash: 'SHA-256', salt, iterations },
+      base,
+      { name: 'AES-GCM', length: 256 },
+      false,
+      ['encrypt', 'decrypt'],
+    );
+  } finally {
+    secret.fill(0);
+  }
+}
+
+/**
+ * The key-encryption key: PBKDF2-HMAC-SHA256 over the UTF-8 passphrase, a
+ * non-extractable AES-256-GCM key. Refuses an empty passphrase and unusable
+ * iterations before any work starts.
+ * @param {string} passphrase
+ * @param {Uint8Array} salt any length, also empty
+ * @param {number | string} iterations
+ * @returns {Promise<CryptoKey>}
+ */
+export async function deriveKek(passphrase, salt, iterations) {
+  requirePassphrase(passphrase);
+  return pbkdf2Kek(passphrase, salt, readIterations(iterations));
+}
+
+/**
+ * Reads stored KdfParams and does every cheap check (salt, passphrase,
+ * iterations) at once, so that a damaged or hostile setting is refused before
+ * the slow derivation. Returns a function that then derives the KEK.
+ * @param {string} secret
+ * @param {{ salt?: unknown, iterations?: unknown }} kdf
+ * @returns {() => Promise<CryptoKey>}
+ */
+export function prepareKek(secret, kdf) {
+  const salt = fromBase64(kdf.salt);
+  requirePassphrase(secret);
+  const iterations = readIterations(kdf.iterations);
+  return () => pbkdf2Kek(secret, salt, iterations);
+}
+
+/**
+ * Refuses, with the same error `open` would give after the derivation, a box
+ * that can never open: fields that are not base64, no nonce, or a ciphertext
+ * shorter than its tag. Returns the plaintext length the box would have.
+ */
+export function checkBoxShape(box, what) {
+  let nonce;
+  let ct;
+  try {
+    nonce = fromBase64(box.nonce);
+    ct = fromBase64(box.ct);
+  } catch {
+    throw decryptError(what);
+  }
+  if (nonce.length === 0 || ct.length < TAG_BYTES) throw decryptError(what);
+  return ct.length - TAG_BYTES;
+}
+
+/**
+ * The vault master key as an extractable AES-GCM key. Only 32-byte keys are
+ * taken: the platform would also take 16 or 24 bytes, which would silently
+ * weaken a vault; no writer of this format makes such a key.
+ * @param {Uint8Array} raw
+ * @returns {Promise<CryptoKey>}
+ */
+export async function importVmk(raw) {
+  const s = subtle();
+  if (raw?.byteLength !== VMK_BYTES) throw new VaultError('the vault key is damaged');
+  return s.importKey('raw', raw, { name: 'AES-GCM' }, true, ['encrypt', 'decrypt']);
+}
+
+/**
+ * Seals bytes under a key with a fresh random nonce.
+ * @param {CryptoKey} key
+ * @param {Uint8Array} plaintext
+ * @returns {Promise<{nonce: string, ct: string}>}
+ */
+export async function seal(key, plaintext) {
+  const s = subtle();
+  const nonce = randomBytes(NONCE_BYTES);
+  const ct = await s.encrypt({ name: 'AES-GCM', iv: nonce, tagLength: 128 }, key, plaintext);
+  return { nonce: toBase64(nonce), ct: toBase64(ct) };
+}
+
+/**
+ * Opens a sealed box. Every failure (wrong key, a changed byte, a missing or
+ * undecodable field) is the one "could not decrypt <what>" error; a missing
+ * Web Crypto keeps its own message so it never reads as a wrong passphrase.
+ * @param {CryptoKey} key
+ * @param {{nonce: string, ct: string}} box
+ * @param {string} what
+ * @returns {Promise<Uint8Array>}
+ */
+export async function open(key, box, what) {
+  const s = subtle();
+  try {
+    const nonce = fromBase64(box.nonce);
+    const ct = fromBase64(box.ct);
+    return new Uint8Array(await s.decrypt({ name: 'AES-GCM', iv: nonce, tagLength: 128 }, key, ct));
+  } catch {
+    throw decryptError(what);
+  }
+}
+
+/** Seals the compact JSON of a value; the plaintext bytes are zero-filled once sealed. */
+export async function sealValue(key, value) {
+  return sealBytes(key, jsonBytes(value));
+}
+
+/** Seals bytes and then zero-fills them, also when sealing fails. */
+export async function sealBytes(key, bytes) {
+  try {
+    return await seal(key, bytes);
+  } finally {
+    bytes.fill(0);
+  }
+}
+
+/** Opens a box and reads its JSON; the plaintext bytes are zero-filled once read. */
+export async function openValue(key, box, what) {
+  const bytes = await open(key, box, what);
+  try {
+    return readJson(bytes);
+  } finally {
+    bytes.fill(0);
+  }
+}
