@@ -152,7 +152,14 @@ describe('failures, in the order they are checked', () => {
 
   it('lets the platform refuse an algorithm outside the table', async () => {
     for (const algorithm of ['MD5', 'SHA-1', 'sha1', 'toString']) {
-      await assert.rejects(generateTotp(account({ algorithm }), 0), (error) => error.name !== 'TotpError', algorithm);
+      let error = null;
+      try {
+        await generateTotp(account({ algorithm }), 0);
+      } catch (caught) {
+        error = caught;
+      }
+      assert.ok(error instanceof Error, algorithm);
+      assert.notEqual(error.name, 'TotpError', algorithm);
     }
   });
 });
