@@ -74,6 +74,7 @@ describe('base32Decode failures', () => {
     ['AE_', 'invalid base32 character: "_"'],
     ['AEé', 'invalid base32 character: "É"'], // quoted after upper-casing
     ['AE\u{1F511}X', 'invalid base32 character: "\u{1F511}"'], // a whole character outside the BMP
+    ['AE\uD800', 'invalid base32 character: "\\ud800"'], // a lone surrogate is escaped, never quoted raw
     ['A!', 'invalid base32 character: "!"'], // the bad character is found before the trailing bits
     ['AB', 'secret has invalid trailing bits (truncated?)'],
     ['A', 'secret has invalid trailing bits (truncated?)'],
