@@ -1,0 +1,23 @@
+// The platform facilities the program registers, in the order start-up sets them up.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "src/framework/facility.h"
+
+namespace quorvane::framework {
+
+// Called in the running program when a second launch hands over (arguments, working folder).
+using SecondInstanceCallback =
+    std::function<void(App&, const std::vector<std::string>& args, const std::string& cwd)>;
+
+std::unique_ptr<Facility> single_instance_facility(SecondInstanceCallback callback);
+// Start at login; `launch_args` are written into the entry (the program gives none).
+std::unique_ptr<Facility> autostart_facility(std::vector<std::string> launch_args);
+std::unique_ptr<Facility> clipboard_facility();
+std::unique_ptr<Facility> opener_facility();
+
+}  // namespace quorvane::framework

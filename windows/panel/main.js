@@ -1,0 +1,3 @@
+// The page's entry: the screens start from here.
+const main = document.getElementById('main');
+main.textContent = 'Quorvane';
