@@ -13,45 +13,17 @@
 
 import { toBase64 } from './base64.js';
 import {
-  VAULT_VERSION,
-  PBKDF2_ITERATIONS,
-  SALT_BYTES,
-  VMK_BYTES,
-  CIPHER,
-  KDF_ALG,
-  VaultError,
-  subtle,
-  randomBytes,
-  deriveKek,
-  prepareKek,
-  checkBoxShape,
-  importVmk,
-  seal,
-  open,
-  sealBytes,
-  sealValue,
-  openValue,
-  jsonBytes,
+  VAULT_VERSION, PBKDF2_ITERATIONS, MAX_KDF_ITERATIONS, SALT_BYTES, NONCE_BYTES, VMK_BYTES, CIPHER, KDF_ALG,
+  VaultError, subtle, randomBytes, deriveKek, importVmk, seal, open,
+  prepareKek, checkBoxShape, sealBytes, sealValue, openValue, jsonBytes,
 } from './sealed-box.js';
 
-export { toBase64, fromBase64 } from './base64.js';
+// The base operations and constants are part of the engine's interface.
 export {
-  VAULT_VERSION,
-  PBKDF2_ITERATIONS,
-  MAX_KDF_ITERATIONS,
-  SALT_BYTES,
-  NONCE_BYTES,
-  VMK_BYTES,
-  CIPHER,
-  KDF_ALG,
-  VaultError,
-  subtle,
-  randomBytes,
-  deriveKek,
-  importVmk,
-  seal,
-  open,
-} from './sealed-box.js';
+  VAULT_VERSION, PBKDF2_ITERATIONS, MAX_KDF_ITERATIONS, SALT_BYTES, NONCE_BYTES, VMK_BYTES, CIPHER, KDF_ALG,
+  VaultError, subtle, randomBytes, deriveKek, importVmk, seal, open,
+};
+export { toBase64, fromBase64 } from './base64.js';
 export { planSync, SYNC_FUTURE_MS } from './sync.js';
 
 /** Identifier in the `format` field of every backup file. */
