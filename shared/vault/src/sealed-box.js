@@ -86,6 +86,16 @@ function readIterations(value) {
   return n;
 }
 
+/**
+ * A salt must hold at least one byte. The web view's PBKDF2 refuses an empty
+ * salt outright (Node's takes it), so such a setting could never open in the
+ * program; it is refused the same way everywhere, before any work. Every
+ * writer of these formats writes 16 bytes.
+ */
+function checkSalt(salt) {
+  if (!(salt?.byteLength > 0)) throw new VaultError('unsupported key settings');
+}
+
 async function pbkdf2Kek(passphrase, salt, iterations) {
   const s = subtle();
   // TextEncoder turns an unpaired surrogate into U+FFFD, as every UTF-8 writer must.
@@ -106,21 +116,23 @@ async function pbkdf2Kek(passphrase, salt, iterations) {
 
 /**
  * The key-encryption key: PBKDF2-HMAC-SHA256 over the UTF-8 passphrase, a
- * non-extractable AES-256-GCM key. Refuses an empty passphrase and unusable
- * iterations before any work starts.
+ * non-extractable AES-256-GCM key. Refuses an empty passphrase, unusable
+ * iterations and an empty salt before any work starts.
  * @param {string} passphrase
- * @param {Uint8Array} salt any length, also empty
+ * @param {Uint8Array} salt at least one byte
  * @param {number | string} iterations
  * @returns {Promise<CryptoKey>}
  */
 export async function deriveKek(passphrase, salt, iterations) {
   requirePassphrase(passphrase);
-  return pbkdf2Kek(passphrase, salt, readIterations(iterations));
+  const n = readIterations(iterations);
+  checkSalt(salt);
+  return pbkdf2Kek(passphrase, salt, n);
 }
 
 /**
  * Reads stored KdfParams and does every cheap check (salt, passphrase,
- * iterations) at once, so that a damaged or hostile setting is refused before
+ * iterations, salt length) at once, so that a damaged or hostile setting is refused before
  * the slow derivation. Returns a function that then derives the KEK.
  * @param {string} secret
  * @param {{ salt?: unknown, iterations?: unknown }} kdf
@@ -130,6 +142,7 @@ export function prepareKek(secret, kdf) {
   const salt = fromBase64(kdf.salt);
   requirePassphrase(secret);
   const iterations = readIterations(kdf.iterations);
+  checkSalt(salt);
   return () => pbkdf2Kek(secret, salt, iterations);
 }
 

@@ -83,6 +83,7 @@ describe('unlockVault: cheap checks come first', () => {
       ['another kdf', { ...envelope, kdf: { ...envelope.kdf, alg: 'scrypt' } }, { message: 'unsupported vault format (AES-256-GCM / scrypt)' }],
       ['no cipher', { ...envelope, cipher: undefined }, { message: 'unsupported vault format (undefined / PBKDF2-SHA256)' }],
       ['a salt that is not base64', { ...envelope, kdf: { ...envelope.kdf, salt: 'not base64!' } }, { name: 'InvalidCharacterError' }],
+      ['an empty salt', { ...envelope, kdf: { ...envelope.kdf, salt: '' } }, { message: 'unsupported key settings' }],
       ['unusable iterations', { ...envelope, kdf: { ...envelope.kdf, iterations: 10000001 } }, { message: 'unsupported key settings' }],
       ['no wrapped key', { ...envelope, wrappedVmk: undefined }, KEY_FAILS],
       ['a truncated wrapped key', { ...envelope, wrappedVmk: { ...envelope.wrappedVmk, ct: 'AAAA' } }, KEY_FAILS],

@@ -66,9 +66,9 @@ describe('the engine\'s output opens with node:crypto', () => {
     assert.deepEqual(nodeOpen(deviceRaw, await keepVaultKey(device, opened.vmk)), raw);
   });
 
-  it('deriveKek matches pbkdf2Sync for an empty salt, a long salt and a lone surrogate', async () => {
+  it('deriveKek matches pbkdf2Sync for a one-byte salt, a long salt and a lone surrogate', async () => {
     const cases = [
-      ['secret', Buffer.alloc(0), 1],
+      ['secret', Buffer.from([0]), 1],
       ['secret', nodeRandomBytes(64), 3],
       ['a\uD800b', Buffer.from('salt'), 2],
     ];

@@ -130,10 +130,13 @@ describe('deriveKek: what it accepts', () => {
     });
   }
 
-  it('takes an empty salt, and any salt length', async () => {
-    const empty = await deriveKek('secret', new Uint8Array(0), 1);
-    const long = await deriveKek('secret', randomBytes(100), 1);
-    assert.ok(!(await sameKey(empty, long)));
+  it('refuses an empty salt before deriving (the web view\'s PBKDF2 cannot use one), and takes any other length', async () => {
+    const { count, error } = await countDerivations(() => deriveKek('secret', new Uint8Array(0), 1));
+    assert.equal(error?.message, 'unsupported key settings');
+    assert.equal(count, 0);
+    const one = await deriveKek('secret', new Uint8Array(1), 1);
+    const long = await deriveKek('secret', randomBytes(1000), 1);
+    assert.ok(!(await sameKey(one, long)));
   });
 
   it('encodes an unpaired surrogate as U+FFFD, like every UTF-8 writer', async () => {
