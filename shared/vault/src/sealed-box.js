@@ -124,25 +124,29 @@ async function pbkdf2Kek(passphrase, salt, iterations) {
  * @returns {Promise<CryptoKey>}
  */
 export async function deriveKek(passphrase, salt, iterations) {
+  return pbkdf2Kek(passphrase, salt, checkSettings(passphrase, salt, iterations));
+}
+
+/** The cheap checks of a derivation, in their order; returns the iteration count to use. */
+function checkSettings(passphrase, salt, iterations) {
   requirePassphrase(passphrase);
   const n = readIterations(iterations);
   checkSalt(salt);
-  return pbkdf2Kek(passphrase, salt, n);
+  return n;
 }
 
 /**
- * Reads stored KdfParams and does every cheap check (salt, passphrase,
- * iterations, salt length) at once, so that a damaged or hostile setting is refused before
- * the slow derivation. Returns a function that then derives the KEK.
+ * Reads stored KdfParams and does every cheap check (salt text, passphrase,
+ * iterations, salt length) at once, so that a damaged or hostile setting is
+ * refused before the slow derivation. Returns a function that then derives
+ * the KEK.
  * @param {string} secret
  * @param {{ salt?: unknown, iterations?: unknown }} kdf
  * @returns {() => Promise<CryptoKey>}
  */
 export function prepareKek(secret, kdf) {
   const salt = fromBase64(kdf.salt);
-  requirePassphrase(secret);
-  const iterations = readIterations(kdf.iterations);
-  checkSalt(salt);
+  const iterations = checkSettings(secret, salt, kdf.iterations);
   return () => pbkdf2Kek(secret, salt, iterations);
 }
 
