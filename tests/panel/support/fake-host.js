@@ -75,6 +75,7 @@ export async function installHost({ keyring } = {}) {
     },
     clipboard: { clear: () => Promise.resolve() },
   };
+  fake.bridge = bridge;
   globalThis.window = { __QUORVANE__: bridge };
   fake.count = (name) => fake.calls.filter(([n]) => n === name).length;
   return fake;

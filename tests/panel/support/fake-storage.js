@@ -37,7 +37,8 @@ function request() {
 /**
  * An in-memory IDBFactory. `databases` maps a name to {version, stores:
  * Map(storeName → Map(key → value))}; values are stored as structured
- * clones, as a browser does. Set `refuseOpen` to make every open fail and
+ * clones, as a browser does. Set `refuseOpen` to make every open fail,
+ * `broken` to make opens and transactions on open connections fail, and
  * `refuseWrites` to make every put, add and delete fail.
  */
 export function fakeIndexedDB() {
@@ -45,12 +46,13 @@ export function fakeIndexedDB() {
   const factory = {
     databases,
     refuseOpen: false,
+    broken: false,
     refuseWrites: false,
     opened: 0,
     open(name, version) {
       const req = { ...request(), onupgradeneeded: null, onblocked: null };
       soon(() => {
-        if (factory.refuseOpen) {
+        if (factory.refuseOpen || factory.broken) {
           req.error = new DOMException('open refused', 'UnknownError');
           req.onerror?.({ target: req });
           return;
@@ -90,7 +92,7 @@ export function fakeIndexedDB() {
         db.closed = true;
       },
       transaction(storeName, mode) {
-        if (db.closed) throw new DOMException('connection closed', 'InvalidStateError');
+        if (db.closed || factory.broken) throw new DOMException('connection closed', 'InvalidStateError');
         if (!entry.stores.has(storeName)) throw new DOMException('no such store', 'NotFoundError');
         return transaction(entry.stores.get(storeName), mode);
       },

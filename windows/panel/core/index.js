@@ -21,3 +21,14 @@ export {
   profileSync, syncMessage,
 } from './cloud.js';
 export { setCoreHooks, resetCoreHooks, pinOn, savePin, tick, flushClipboard } from './core-hooks.js';
+export {
+  persist, saveNow, writeEnvelope, vaultBody, readStoredEnvelope, noteOwnEnvelope, isOwnEnvelope, STORAGE_REFUSED,
+} from './save-queue.js';
+export {
+  deviceKey, keepFor, openKeep, legacyKeep, forgetLegacyKeep, lockedInKey, sameKey, CANNOT_KEEP,
+} from './kept-key.js';
+export {
+  holdVault, keptVault, takeVault, openHere, openWithPassphrase, openWithoutPassphrase, startOffline, enterApp,
+  isNewerVault, START_OVER, NEWER_VAULT, NOT_OPENED, LEFT_AS_IS, VAULT_CLOSED,
+} from './vault-store.js';
+export { wipeMemory, wipeDevice, signOut, syncBeforeWipe } from './wipe.js';
