@@ -18,6 +18,8 @@ export default [
     files: ['shared/**/*.js'],
     languageOptions: { globals: { crypto: 'readonly', atob: 'readonly', btoa: 'readonly', TextEncoder: 'readonly', TextDecoder: 'readonly', URL: 'readonly', URLSearchParams: 'readonly' } },
   },
-  { files: ['windows/**/*.js', 'tests/inview/**/*.js'], languageOptions: { globals: globals.browser } },
+  { files: ['windows/**/*.js', 'src/framework/*.js', 'tests/inview/**/*.js'], languageOptions: { globals: globals.browser } },
   { files: ['scripts/**', 'tests/**/*.js', 'bench/**/*.js', 'eslint.config.js'], languageOptions: { globals: globals.node } },
+  // End-to-end tests hand functions to the page, which run there with the browser's globals.
+  { files: ['tests/e2e/**/*.js', 'bench/**/*.js'], languageOptions: { globals: { ...globals.browser, ...globals.node } } },
 ];

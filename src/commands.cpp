@@ -3,6 +3,10 @@
 #include <array>
 #include <string_view>
 
+#include "src/secure/commands.h"
+#include "src/sync/commands.h"
+#include "src/update/commands.h"
+
 namespace quorvane {
 
 namespace {
@@ -47,8 +51,17 @@ bool runs_as_task(Command command) {
          command == Command::kSignInWeb || command == Command::kUpdateCheck;
 }
 
-void run(App& /*app*/, Command /*command*/, CallPtr call) {
-  call->reject("not available yet");
+void run(App& app, Command command, CallPtr call) {
+  switch (command) {
+    case Command::kFbDb: return sync::fb_db(app, std::move(call));
+    case Command::kFbAuth: return sync::fb_auth(app, std::move(call));
+    case Command::kKeepSeal: return secure::keep_seal(app, std::move(call));
+    case Command::kKeepOpen: return secure::keep_open(app, std::move(call));
+    case Command::kClipWrite: return secure::clip_write(app, std::move(call));
+    case Command::kSignInWeb: return sync::sign_in_web(app, std::move(call));
+    case Command::kUpdateCheck: return update::update_check(app, std::move(call));
+    case Command::kUpdateInstall: return update::update_install(app, std::move(call));
+  }
 }
 
 }  // namespace

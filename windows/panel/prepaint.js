@@ -5,7 +5,7 @@
   try {
     var ui = JSON.parse(localStorage.getItem('quorvane.ui.v1') || '{}');
     if (ui && typeof ui.theme === 'string') theme = ui.theme;
-  } catch (e) { /* unreadable preferences: keep the default */ }
+  } catch { /* unreadable preferences: keep the default */ }
   if (theme === 'system') theme = matchMedia('(prefers-color-scheme: dark)').matches ? 'github' : 'light';
   document.documentElement.dataset.theme = theme;
 })();

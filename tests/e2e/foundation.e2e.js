@@ -1,0 +1,134 @@
+// The program starts, shows its window and serves the page under its content policy.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startApp } from './harness.js';
+
+test('the window opens centred at its size, titled Quorvane, without a title bar', async () => {
+  const app = await startApp();
+  try {
+    const info = await app.evaluate(async () => {
+      const q = window.__QUORVANE__;
+      return {
+        title: await q.invoke('window|title'),
+        size: await q.invoke('window|inner_size'),
+        position: await q.invoke('window|inner_position'),
+        decorated: await q.invoke('window|is_decorated'),
+        version: await q.app.getVersion(),
+        name: await q.app.getName(),
+        identifier: await q.app.getIdentifier(),
+        screen: [screen.width, screen.height],
+      };
+    });
+    assert.equal(info.title, 'Quorvane');
+    assert.deepEqual(info.size, { width: 1120, height: 700 });
+    assert.equal(info.decorated, false);
+    // Centred on the 1920×1080 screen (the window manager may nudge it by a few pixels).
+    assert.ok(Math.abs(info.position.x - (info.screen[0] - 1120) / 2) <= 30, JSON.stringify(info.position));
+    assert.ok(Math.abs(info.position.y - (info.screen[1] - 700) / 2) <= 30, JSON.stringify(info.position));
+    assert.equal(info.version, '2.3.0');
+    assert.equal(info.name, 'Quorvane');
+    assert.equal(info.identifier, 'dev.quorvane.desktop');
+  } finally {
+    await app.close();
+  }
+});
+
+test('the served policy voids style attributes, inline handlers and fetch; the page is a secure context', async () => {
+  const app = await startApp();
+  try {
+    const result = await app.evaluate(async () => {
+      const probe = document.createElement('div');
+      document.body.append(probe);
+      probe.setAttribute('style', 'width: 123px');
+      const attributeWidth = getComputedStyle(probe).width;
+      probe.removeAttribute('style');
+      probe.style.width = '77px';
+      const objectWidth = getComputedStyle(probe).width;
+
+      window.__inlineRan = false;
+      const button = document.createElement('button');
+      button.setAttribute('onclick', 'window.__inlineRan = true');
+      document.body.append(button);
+      button.click();
+
+      const fetches = [];
+      for (const url of ['https://example.com/', 'quorvane://localhost/index.html', 'http://127.0.0.1:9/']) {
+        fetches.push(await fetch(url).then(() => 'ok', () => 'refused'));
+      }
+      const ownImage = await new Promise((resolve) => {
+        const img = new Image();
+        img.onload = () => resolve('loaded');
+        img.onerror = () => resolve('refused');
+        img.src = 'quorvane://localhost/icon.png';
+      });
+      return {
+        attributeWidth, objectWidth, inlineRan: window.__inlineRan, fetches, ownImage,
+        secure: isSecureContext, subtle: typeof crypto.subtle?.digest === 'function',
+      };
+    });
+    assert.notEqual(result.attributeWidth, '123px');
+    assert.equal(result.objectWidth, '77px');
+    assert.equal(result.inlineRan, false);
+    assert.deepEqual(result.fetches, ['refused', 'refused', 'refused']);
+    assert.equal(result.ownImage, 'refused');
+    assert.equal(result.secure, true);
+    assert.equal(result.subtle, true);
+  } finally {
+    await app.close();
+  }
+});
+
+test('every load carries a fresh style nonce, and any path serves the page', async () => {
+  const app = await startApp();
+  try {
+    const nonce = () => app.evaluate(async () => document.querySelector('style').nonce);
+    const styled = () => app.evaluate(async () => getComputedStyle(document.body).margin);
+    const first = await nonce();
+    assert.match(first, /^[0-9]{1,20}$/);
+    assert.equal(await styled(), '0px'); // the style element applies under its nonce
+    await app.request('POST', '/url', { url: 'quorvane://localhost/no/such/page/' });
+    const second = await nonce();
+    assert.match(second, /^[0-9]{1,20}$/);
+    assert.notEqual(first, second);
+    assert.equal(await app.evaluate(async () => document.title), 'Quorvane');
+    assert.equal(await styled(), '0px');
+  } finally {
+    await app.close();
+  }
+});
+
+test('an unknown command is refused with its name; an ungranted operation is refused', async () => {
+  const app = await startApp();
+  try {
+    const answers = await app.evaluate(async () => {
+      const q = window.__QUORVANE__;
+      const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ err: e, type: typeof e }));
+      return {
+        unknown: await settle(q.invoke('no_such_command', {})),
+        read: await settle(q.invoke('clipboard|read_text')),
+      };
+    });
+    assert.deepEqual(answers.unknown, { err: 'Command no_such_command not found', type: 'string' });
+    assert.equal(answers.read.type, 'string');
+    assert.match(answers.read.err, /not allowed/);
+  } finally {
+    await app.close();
+  }
+});
+
+test('local storage survives a restart, and destroying the window ends with exit code 0', async () => {
+  const first = await startApp();
+  const dirs = first.dirs;
+  await first.evaluate(async () => localStorage.setItem('quorvane.test', 'kept'));
+  // The driver loses the page with the window, so the call itself may fail.
+  await first.evaluate(async () => window.__QUORVANE__.window.destroy()).catch(() => {});
+  assert.equal(await first.exitCode(), 0);
+  await first.close({ keepDirs: true });
+
+  const second = await startApp({ dirs });
+  try {
+    assert.equal(await second.evaluate(async () => localStorage.getItem('quorvane.test')), 'kept');
+  } finally {
+    await second.close();
+  }
+});

@@ -1,0 +1,188 @@
+// Drives the real program under WebKit's WebDriver. Each app gets its own driver and its own
+// throw-away XDG folders (or the folders of an earlier run, to restart on the same profile).
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { bundleForPage } from './page-bundle.js';
+
+const ROOT = resolve(import.meta.dirname, '../..');
+export const PROGRAM = process.env.QUORVANE_BIN || join(ROOT, 'build/quorvane');
+const LAUNCHER = join(ROOT, 'tests/e2e/launch.sh');
+
+export function freshDirs() {
+  const base = mkdtempSync(join(tmpdir(), 'quorvane-e2e-'));
+  const dirs = {
+    base,
+    home: join(base, 'home'),
+    data: join(base, 'data'),
+    config: join(base, 'config'),
+    cache: join(base, 'cache'),
+    runtime: join(base, 'runtime'),
+  };
+  for (const [name, dir] of Object.entries(dirs)) if (name !== 'base') mkdirSync(dir, { recursive: true, mode: 0o700 });
+  return dirs;
+}
+
+export function dirsEnv(dirs) {
+  return {
+    HOME: dirs.home,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CONFIG_HOME: dirs.config,
+    XDG_CACHE_HOME: dirs.cache,
+    XDG_RUNTIME_DIR: dirs.runtime,
+  };
+}
+
+function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+async function waitFor(check, what, timeoutMs = 20000, stepMs = 50) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check().catch(() => undefined);
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(stepMs);
+  }
+}
+
+class App {
+  constructor({ driver, port, session, dirs, state, ownsDirs }) {
+    Object.assign(this, { driver, port, session, dirs, state, ownsDirs });
+    this.base = `http://127.0.0.1:${port}/session/${session}`;
+  }
+
+  async request(method, path, body) {
+    const response = await fetch(this.base + path, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await response.json();
+    if (!response.ok) throw new Error(`${method} ${path}: ${json.value?.error || ""} ${json.value?.message || response.status}`);
+    return json.value;
+  }
+
+  // Runs `fn` (an async function; serialised, so it may not close over test variables) in the
+  // page with the given JSON arguments and returns its JSON result.
+  async evaluate(fn, ...args) {
+    const script = `const done = arguments[arguments.length - 1];
+      const args = Array.prototype.slice.call(arguments, 0, -1);
+      Promise.resolve().then(() => (${fn.toString()}).apply(null, args)).then(
+        (value) => done({ ok: value === undefined ? null : value }),
+        (error) => done({ err: String(error && error.stack ? error.message + '\\n' + error.stack : error) }));`;
+    const result = await this.request('POST', '/execute/async', { script, args });
+    if (result && Object.hasOwn(result, 'err')) throw new Error(`in the page: ${result.err}`);
+    return result?.ok;
+  }
+
+  // Bundles `file` and its imports into the page; its exports become globalThis.__test__.
+  async loadModule(file) {
+    const bundle = await bundleForPage(resolve(ROOT, file));
+    await this.request('POST', '/execute/sync', {
+      script: `${bundle}\nglobalThis.__test__ = __test__; return true;`,
+      args: [],
+    });
+  }
+
+  async screenshot(path) {
+    const png = await this.request('GET', '/screenshot');
+    writeFileSync(path, Buffer.from(png, 'base64'));
+  }
+
+  pid() {
+    const file = join(this.state, 'pid');
+    return existsSync(file) ? Number(readFileSync(file, 'utf8')) : undefined;
+  }
+
+  // The program's exit code, once it has ended.
+  async exitCode(timeoutMs = 20000) {
+    const file = join(this.state, 'exit');
+    const read = async () => {
+      const text = existsSync(file) ? readFileSync(file, 'utf8').trim() : '';
+      return text === '' ? undefined : { code: Number(text) };
+    };
+    return (await waitFor(read, 'the program to end', timeoutMs)).code;
+  }
+
+  hasEnded() {
+    if (existsSync(join(this.state, 'exit'))) return true;
+    const pid = this.pid();
+    if (!pid) return false;
+    try {
+      process.kill(pid, 0);
+      return false;
+    } catch {
+      return true;
+    }
+  }
+
+  // Ends the session, the program and the driver; removes the folders this app made unless
+  // `keepDirs` (to start again on the same profile).
+  async close({ keepDirs = false } = {}) {
+    await this.request('DELETE', '').catch(() => {});
+    const pid = this.pid();
+    if (pid && !this.hasEnded()) {
+      try {
+        process.kill(pid, 'SIGTERM');
+      } catch {
+        /* already gone */
+      }
+      await waitFor(async () => this.hasEnded(), 'the program to stop', 5000).catch(() => {
+        try {
+          process.kill(pid, 'SIGKILL');
+        } catch {
+          /* already gone */
+        }
+      });
+    }
+    this.driver.kill('SIGTERM');
+    rmSync(this.state, { recursive: true, force: true });
+    if (this.ownsDirs && !keepDirs) rmSync(this.dirs.base, { recursive: true, force: true });
+  }
+}
+
+// Starts the program under a new driver; resolves once its page has loaded.
+export async function startApp({ args = [], env = {}, dirs } = {}) {
+  const ownsDirs = !dirs;
+  dirs ??= freshDirs();
+  const state = mkdtempSync(join(tmpdir(), 'quorvane-run-'));
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    env: { ...process.env, ...dirsEnv(dirs), QUORVANE_BIN: PROGRAM, QUORVANE_TEST_STATE: state, ...env },
+    stdio: ['ignore', 'ignore', process.env.QUORVANE_E2E_VERBOSE ? 'inherit' : 'ignore'],
+  });
+  await waitFor(async () => (await fetch(`http://127.0.0.1:${port}/status`)).ok, 'the driver');
+  const response = await fetch(`http://127.0.0.1:${port}/session`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary: LAUNCHER, args: ['--automation', ...args] } },
+      },
+    }),
+  });
+  const created = await response.json();
+  if (!response.ok) {
+    driver.kill('SIGTERM');
+    throw new Error(`cannot start a session: ${created.value?.message}`);
+  }
+  const app = new App({ driver, port, session: created.value.sessionId, dirs, state, ownsDirs });
+  await app.request('POST', '/timeouts', { script: 120000 });
+  await waitFor(
+    () => app.request('POST', '/execute/sync', { script: 'return document.readyState === "complete" && !!window.__QUORVANE__', args: [] }),
+    'the page to load',
+  );
+  return app;
+}

@@ -1,0 +1,44 @@
+// Bundles a test module for the page: node:test and node:assert/strict become small browser
+// shims, and the module's exports become the global `__test__`.
+import { build } from 'esbuild';
+import { resolve } from 'node:path';
+
+const SHIMS = resolve(import.meta.dirname, '../inview');
+
+export async function bundleForPage(entry) {
+  const result = await build({
+    entryPoints: [entry],
+    bundle: true,
+    format: 'iife',
+    globalName: '__test__',
+    target: 'safari17',
+    write: false,
+    alias: {
+      'node:test': resolve(SHIMS, 'shim-test.js'),
+      'node:assert/strict': resolve(SHIMS, 'shim-assert.js'),
+    },
+  });
+  return result.outputFiles[0].text;
+}
+
+// A bundle that runs the given test files' cases and exports `runAll()`.
+export async function bundleTestFiles(files) {
+  const imports = files.map((f) => `import ${JSON.stringify(resolve(f))};`).join('\n');
+  const result = await build({
+    stdin: {
+      contents: `${imports}\nexport { runAll } from ${JSON.stringify(resolve(SHIMS, 'shim-test.js'))};`,
+      resolveDir: process.cwd(),
+      loader: 'js',
+    },
+    bundle: true,
+    format: 'iife',
+    globalName: '__test__',
+    target: 'safari17',
+    write: false,
+    alias: {
+      'node:test': resolve(SHIMS, 'shim-test.js'),
+      'node:assert/strict': resolve(SHIMS, 'shim-assert.js'),
+    },
+  });
+  return result.outputFiles[0].text;
+}
