@@ -4,6 +4,7 @@
 
 let clock = {
   now: () => Date.now(),
+  monotonic: () => globalThis.performance.now(),
   setTimeout: (fn, ms) => globalThis.setTimeout(fn, ms),
   clearTimeout: (handle) => globalThis.clearTimeout(handle),
 };
@@ -11,6 +12,15 @@ let clock = {
 /** Milliseconds since the epoch. */
 export function now() {
   return clock.now();
+}
+
+/**
+ * Milliseconds on a clock that only moves forward (the page's performance
+ * clock): what timeouts measure against, so a system clock set back or
+ * forward can neither stretch nor cut them. Its zero is arbitrary.
+ */
+export function monotonic() {
+  return clock.monotonic();
 }
 
 /** Runs fn once after ms milliseconds; returns a handle for cancel. */
@@ -31,7 +41,7 @@ export function sleep(ms) {
 /**
  * Replaces the clock and timers (tests). Missing members keep their current
  * implementation.
- * @param {{now?: () => number, setTimeout?: Function, clearTimeout?: Function}} parts
+ * @param {{now?: () => number, monotonic?: () => number, setTimeout?: Function, clearTimeout?: Function}} parts
  */
 export function setClock(parts) {
   clock = { ...clock, ...parts };
