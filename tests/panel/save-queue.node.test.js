@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 
 import { S, VAULT_KEY } from '../../windows/panel/core/state.js';
 import {
-  startOffline, persist, holdVault, wipeMemory, wipeDevice, STORAGE_REFUSED, VAULT_CLOSED,
+  startOffline, persist, savesSettled, holdVault, wipeMemory, wipeDevice, STORAGE_REFUSED, VAULT_CLOSED,
 } from '../../windows/panel/core/index.js';
 import { newPage } from './support/page.js';
 
@@ -93,6 +93,19 @@ describe('the save queue', () => {
     S.syncCred = { ...S.syncCred, email: '' };
     await persist();
     assert.equal(stored(local).account, 'me@example.com', 'never removed by a save');
+  });
+
+  it('tells when every save queued so far has settled, so a close can wait for them', async () => {
+    const { writes } = await openVault();
+    slowSeals(40, 0);
+    S.accounts = [{ id: 'closing' }];
+    persist();
+    const failing = persist();
+    failing.catch(() => {});
+    await started();
+    S.unlocked = { ...S.unlocked, vmk: null };
+    await savesSettled();
+    assert.equal(writes.length, 1);
   });
 
   it('does nothing without an open vault', async () => {

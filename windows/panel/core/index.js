@@ -22,7 +22,7 @@ export {
 } from './cloud.js';
 export { setCoreHooks, resetCoreHooks, pinOn, savePin, tick, flushClipboard } from './core-hooks.js';
 export {
-  persist, saveNow, writeEnvelope, vaultBody, readStoredEnvelope, noteOwnEnvelope, isOwnEnvelope, STORAGE_REFUSED,
+  persist, savesSettled, saveNow, writeEnvelope, vaultBody, readStoredEnvelope, noteOwnEnvelope, isOwnEnvelope, STORAGE_REFUSED,
 } from './save-queue.js';
 export {
   deviceKey, keepFor, openKeep, legacyKeep, forgetLegacyKeep, lockedInKey, sameKey, CANNOT_KEEP,

@@ -62,6 +62,14 @@ export function persist() {
 }
 
 /**
+ * Resolves once every save queued so far has settled (failed or not): what
+ * a close request waits for, so a change made just before closing lands.
+ */
+export function savesSettled() {
+  return queue;
+}
+
+/**
  * Seals the current state into the envelope and writes it. A vault closed
  * (wipeMemory) while the body was being sealed is not written back.
  * @returns {Promise<boolean>} true when written
