@@ -57,8 +57,8 @@ Call::~Call() {
 }
 
 std::string Call::arg_error(std::string_view key, std::string_view reason) const {
-  return "invalid args `" + std::string(key) + "` for command `" + name_ + "`: " +
-         std::string(reason);
+  return "invalid args `" + std::string(key) + "` for command `" + name_ +
+         "`: " + std::string(reason);
 }
 
 Result<const nlohmann::json*> Call::lookup(std::string_view key, bool required) const {
@@ -73,8 +73,8 @@ Result<const nlohmann::json*> Call::lookup(std::string_view key, bool required) 
     if (it != args_.end() && !it->is_null()) found = &*it;
   }
   if (!found && required) {
-    return Result<const nlohmann::json*>::failure(arg_error(
-        key, "command " + name_ + " missing required key " + std::string(key)));
+    return Result<const nlohmann::json*>::failure(
+        arg_error(key, "command " + name_ + " missing required key " + std::string(key)));
   }
   return found;
 }

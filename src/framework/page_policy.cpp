@@ -62,8 +62,8 @@ std::optional<std::string> resolve_asset_path(std::string_view request_path,
   if (!path.empty() && path.back() == '/') path.pop_back();
   if (path.empty()) path = "index.html";
   if (path.front() != '/') path.insert(path.begin(), '/');
-  for (const auto& candidate : {path, path + ".html", path + "/index.html",
-                                std::string("/index.html")}) {
+  for (const auto& candidate :
+       {path, path + ".html", path + "/index.html", std::string("/index.html")}) {
     if (assets.contains(candidate)) return candidate;
   }
   return std::nullopt;

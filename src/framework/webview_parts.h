@@ -28,8 +28,7 @@ void remember_arguments(char** argv);
 // True when this build honours --automation and the program was started with it.
 bool automation_requested();
 // Lets WebKit's WebDriver drive `web_view` through `context`.
-void allow_automation(WebKitWebContext* context, WebKitWebView* web_view,
-                      const Identity& identity);
+void allow_automation(WebKitWebContext* context, WebKitWebView* web_view, const Identity& identity);
 
 // True when the web view shows our own page (the bridge answers nothing else).
 bool shows_own_page(WebKitWebView* web_view);

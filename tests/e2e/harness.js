@@ -5,10 +5,11 @@ import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync, existsSync
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { bundleForPage } from './page-bundle.js';
 
-const ROOT = resolve(import.meta.dirname, '../..');
+const ROOT = fileURLToPath(new URL('../..', import.meta.url));
 export const PROGRAM = process.env.QUORVANE_BIN || join(ROOT, 'build/quorvane');
 const LAUNCHER = join(ROOT, 'tests/e2e/launch.sh');
 

@@ -2,8 +2,9 @@
 // shims, and the module's exports become the global `__test__`.
 import { build } from 'esbuild';
 import { resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-const SHIMS = resolve(import.meta.dirname, '../inview');
+const SHIMS = fileURLToPath(new URL('../inview/', import.meta.url));
 
 export async function bundleForPage(entry) {
   const result = await build({

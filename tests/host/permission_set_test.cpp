@@ -25,11 +25,16 @@ TEST(PermissionSet, UrlScopeMatchesTheWholeUrl) {
     const char* url;
     bool allowed;
   } cases[] = {
-      {"https://example.com/a/b?c", true}, {"mailto:help@example.com", true},
-      {"https://", true},                  {"http://example.com", false},
-      {"tel:+123", false},                 {"file:///etc/passwd", false},
-      {" https://example.com", false},     {"HTTPS://example.com", false},
-      {"javascript:https://x", false},     {"", false},
+      {"https://example.com/a/b?c", true},
+      {"mailto:help@example.com", true},
+      {"https://", true},
+      {"http://example.com", false},
+      {"tel:+123", false},
+      {"file:///etc/passwd", false},
+      {" https://example.com", false},
+      {"HTTPS://example.com", false},
+      {"javascript:https://x", false},
+      {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(set.url_in_scope(c.url), c.allowed) << c.url;
 }

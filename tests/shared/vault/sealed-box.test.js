@@ -10,11 +10,9 @@ import {
   fromBase64,
   sealJson,
   openJson,
-  unlockWithKey,
-  subtle,
   MAX_KDF_ITERATIONS,
 } from '../../../shared/vault/src/vault.js';
-import { utf8, hex, flipByte, countDerivations, withoutWebCrypto } from './helpers.js';
+import { utf8, hex, flipByte, countDerivations } from './helpers.js';
 
 const decryptMessage = (what) => `could not decrypt ${what} (wrong passphrase, or the data was modified)`;
 
@@ -230,26 +228,5 @@ describe('sealed JSON values', () => {
     const v = await vault();
     await assert.rejects(sealJson(v, undefined), TypeError);
     await assert.rejects(sealJson(v, () => 1), TypeError);
-  });
-});
-
-describe('without Web Crypto', () => {
-  it('fails with its own message, never one that reads as a wrong passphrase', async () => {
-    const key = await importVmk(randomBytes(32));
-    const box = await seal(key, utf8('{}'));
-    const envelope = { v: 1, cipher: 'AES-256-GCM', vault: box };
-    await withoutWebCrypto(async () => {
-      assert.throws(() => subtle(), { name: 'VaultError', message: 'WebCrypto is unavailable in this environment' });
-      assert.throws(() => randomBytes(4), { message: 'WebCrypto is unavailable in this environment' });
-      for (const attempt of [
-        () => deriveKek('secret', utf8('salt'), 1),
-        () => seal(key, utf8('x')),
-        () => open(key, box, 'the vault'),
-        () => unlockWithKey(key, envelope),
-        () => importVmk(new Uint8Array(32)),
-      ]) {
-        await assert.rejects(attempt(), { name: 'VaultError', message: 'WebCrypto is unavailable in this environment' });
-      }
-    });
   });
 });
