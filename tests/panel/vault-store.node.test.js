@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { S, VAULT_KEY, PIN_KEY } from '../../windows/panel/core/state.js';
 import {
   startOffline, openHere, holdVault, openWithPassphrase, openWithoutPassphrase, takeVault, enterApp, persist,
-  setCloud, setCoreHooks, START_OVER, NEWER_VAULT, LEFT_AS_IS,
+  setCloud, setCoreHooks, wipeMemory, START_OVER, NEWER_VAULT, LEFT_AS_IS,
 } from '../../windows/panel/core/index.js';
 import { createVault } from '../../shared/vault/src/vault.js';
 import { fakeLocalStorage } from './support/fake-storage.js';
@@ -164,6 +164,12 @@ describe('the old-passphrase door of an account', () => {
 });
 
 describe('opening at start', () => {
+  it('shows the sign-in door when nothing is stored', async () => {
+    const page = await newPage();
+    await openHere();
+    assert.deepEqual(page.seen.locks, [['signin', '']]);
+  });
+
   it('stops at the PIN door when a PIN is set, with the vault open behind it', async () => {
     const first = await newPage();
     await startOffline();
@@ -173,6 +179,25 @@ describe('opening at start', () => {
     assert.deepEqual(page.seen.locks, [['pin', '']]);
     assert.equal(S.pinLocked, true);
     assert.ok(S.unlocked);
+  });
+
+  it('leaves an opening that another window’s newer vault overtook', async () => {
+    const first = await newPage();
+    await startOffline();
+    const older = S.envelope;
+    wipeMemory();
+    await startOffline();
+    S.accounts = [{ id: 'newer', issuer: 'Newer', secret: 'JBSWY3DP' }];
+    await persist();
+    const newer = S.envelope;
+    const page = await newPage({ local: first.local, idb: first.idb, host: first.host });
+    S.envelope = older;
+    const one = openHere();
+    S.envelope = newer;
+    const two = openHere();
+    await Promise.all([one, two]);
+    assert.deepEqual(S.accounts.map((a) => a.id), ['newer']);
+    assert.equal(page.seen.mains, 1);
   });
 
   it('reads a body leniently', () => {

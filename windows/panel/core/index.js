@@ -1,6 +1,6 @@
 // The panel core's public names, for the screens, importing and cloud sync.
 
-export { now, later, cancel, sleep, setClock } from './clock.js';
+export { now, monotonic, later, cancel, sleep, setClock } from './clock.js';
 export {
   S, UI_DEFAULTS, VAULT_KEY, UI_KEY, PIN_KEY, PHOTO_KEY, KEEP_DB, KEEP_DB_VERSION, KEEP_STORE,
   REVEAL_SECONDS, CLIPBOARD_CLEAR_SECONDS, EXPIRING_SECONDS, THEME_NAMES, DARK_THEMES, VIEWS, SORTS,

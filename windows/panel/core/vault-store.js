@@ -147,6 +147,10 @@ export async function openHere() {
   const gen = vaultGen();
   const stored = S.envelope;
   const current = () => gen === vaultGen() && S.envelope === stored;
+  if (!stored) {
+    showLock('signin');
+    return;
+  }
   if (isNewerVault(stored)) {
     showLock('signin', NEWER_VAULT);
     return;
@@ -154,7 +158,7 @@ export async function openHere() {
   const opened = await keptVault(stored);
   if (!current()) return; // a newer opening or a wipe took over meanwhile
   if (!opened) {
-    if (stored?.keep) showLock('signin', NOT_OPENED + (stored.account ? ' Sign in to get your codes back.' : ''));
+    if (stored.keep) showLock('signin', NOT_OPENED + (stored.account ? ' Sign in to get your codes back.' : ''));
     else showLock('unlock');
     return;
   }
