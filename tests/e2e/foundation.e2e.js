@@ -17,6 +17,10 @@ test('the window opens centred at its size, titled Quorvane, without a title bar
         name: await q.app.getName(),
         identifier: await q.app.getIdentifier(),
         screen: [screen.width, screen.height],
+        // Both inline scripts ran under the served hashes: the pre-paint script set the theme,
+        // the bundle filled the page.
+        theme: document.documentElement.dataset.theme,
+        main: document.getElementById('main').textContent,
       };
     });
     assert.equal(info.title, 'Quorvane');
@@ -28,6 +32,8 @@ test('the window opens centred at its size, titled Quorvane, without a title bar
     assert.equal(info.version, '2.3.0');
     assert.equal(info.name, 'Quorvane');
     assert.equal(info.identifier, 'dev.quorvane.desktop');
+    assert.ok(info.theme, 'the pre-paint script did not run');
+    assert.ok(info.main, 'the bundle did not run');
   } finally {
     await app.close();
   }

@@ -1,7 +1,7 @@
 // Drives the real program under WebKit's WebDriver. Each app gets its own driver and its own
 // throw-away XDG folders (or the folders of an earlier run, to restart on the same profile).
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -102,6 +102,27 @@ class App {
     writeFileSync(path, Buffer.from(png, 'base64'));
   }
 
+  // The program's process and every process below it (the web view's own), as pids.
+  processTree() {
+    const root = this.pid();
+    if (!root) return [];
+    const parents = new Map();
+    for (const entry of readdirSync('/proc')) {
+      if (!/^[0-9]+$/.test(entry)) continue;
+      try {
+        const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+        parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+      } catch {
+        /* gone meanwhile */
+      }
+    }
+    const tree = [root];
+    for (let i = 0; i < tree.length; i++) {
+      for (const [pid, parent] of parents) if (parent === tree[i]) tree.push(pid);
+    }
+    return tree;
+  }
+
   pid() {
     const file = join(this.state, 'pid');
     return existsSync(file) ? Number(readFileSync(file, 'utf8')) : undefined;
@@ -154,14 +175,17 @@ class App {
   }
 }
 
-// Starts the program under a new driver; resolves once its page has loaded.
-export async function startApp({ args = [], env = {}, dirs } = {}) {
+const PAGE_READY = 'return document.readyState === "complete" && !!window.__QUORVANE__';
+
+// Starts the program (or `program`) under a new driver; resolves once `readyScript` (by default:
+// the page has loaded with its bridge) answers true.
+export async function startApp({ args = [], env = {}, dirs, program = PROGRAM, readyScript = PAGE_READY } = {}) {
   const ownsDirs = !dirs;
   dirs ??= freshDirs();
   const state = mkdtempSync(join(tmpdir(), 'quorvane-run-'));
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-    env: { ...process.env, ...dirsEnv(dirs), QUORVANE_BIN: PROGRAM, QUORVANE_TEST_STATE: state, ...env },
+    env: { ...process.env, ...dirsEnv(dirs), QUORVANE_BIN: program, QUORVANE_TEST_STATE: state, ...env },
     stdio: ['ignore', 'ignore', process.env.QUORVANE_E2E_VERBOSE ? 'inherit' : 'ignore'],
   });
   await waitFor(async () => (await fetch(`http://127.0.0.1:${port}/status`)).ok, 'the driver');
@@ -182,7 +206,7 @@ export async function startApp({ args = [], env = {}, dirs } = {}) {
   const app = new App({ driver, port, session: created.value.sessionId, dirs, state, ownsDirs });
   await app.request('POST', '/timeouts', { script: 120000 });
   await waitFor(
-    () => app.request('POST', '/execute/sync', { script: 'return document.readyState === "complete" && !!window.__QUORVANE__', args: [] }),
+    () => app.request('POST', '/execute/sync', { script: readyScript, args: [] }),
     'the page to load',
   );
   return app;
