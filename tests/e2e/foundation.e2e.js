@@ -1,7 +1,9 @@
 // The program starts, shows its window and serves the page under its content policy.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startApp } from './harness.js';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { rmSync } from 'node:fs';
+import { PROGRAM, dirsEnv, freshDirs, startApp } from './harness.js';
 
 test('the window opens centred at its size, titled Quorvane, without a title bar', async () => {
   const app = await startApp();
@@ -136,5 +138,36 @@ test('local storage survives a restart, and destroying the window ends with exit
     assert.equal(await second.evaluate(async () => localStorage.getItem('quorvane.test')), 'kept');
   } finally {
     await second.close();
+  }
+});
+
+test('the window cannot be made smaller than 620 × 560 but can grow without limit', async () => {
+  const app = await startApp();
+  try {
+    const id = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Quorvane$'], { encoding: 'utf8' }).trim().split('\n')[0];
+    const sizeAfter = async (width, height) => {
+      execFileSync('xdotool', ['windowsize', id, String(width), String(height)]);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      return app.evaluate(async () => window.__QUORVANE__.invoke('window|inner_size'));
+    };
+    assert.deepEqual(await sizeAfter(300, 200), { width: 620, height: 560 });
+    assert.deepEqual(await sizeAfter(1800, 1000), { width: 1800, height: 1000 });
+  } finally {
+    await app.close();
+  }
+});
+
+test('a start that cannot open its window fails at once with its message, never with exit code 0', () => {
+  const dirs = freshDirs();
+  try {
+    const run = spawnSync(PROGRAM, [], {
+      env: { ...process.env, ...dirsEnv(dirs), DISPLAY: '', WAYLAND_DISPLAY: '' },
+      encoding: 'utf8',
+      timeout: 20000,
+    });
+    assert.notEqual(run.status, 0);
+    assert.match(run.stderr, /^failed to start Quorvane: /m);
+  } finally {
+    rmSync(dirs.base, { recursive: true, force: true });
   }
 });
