@@ -32,3 +32,17 @@ export {
   isNewerVault, START_OVER, NEWER_VAULT, NOT_OPENED, LEFT_AS_IS, VAULT_CLOSED,
 } from './vault-store.js';
 export { wipeMemory, wipeDevice, signOut, syncBeforeWipe } from './wipe.js';
+// Accounts and groups, the list on screen, samples, codes and the clipboard,
+// the PIN and the idle lock. (pinOn, savePin, tick and flushClipboard are
+// exported above through the core hooks, which these modules fill in.)
+export {
+  isAccount, fits, tidyAccount, sameAccount, realCount, addAccount, mergeAccounts, toggleFavourite, removeAccount,
+  labelOf, tagsOf, setTags, editAccount, groups, setGroupList, saveGroup, deleteGroup, groupName, setBrandTable,
+  textOf, numberOf, compareText, MAX_RECORD_BYTES, TOO_LONG, ALREADY_HERE, NO_NAME, NAME_TAKEN, GROUP_TOO_LONG,
+} from './accounts.js';
+export { visibleAccounts, focusOf, backupDue, backupNudge } from './listing.js';
+export { SAMPLE_POOL, SAMPLE_PEOPLE, SAMPLE_NOTES, sampleAccounts, addSamples } from './samples.js';
+export { stepOf, currentEntry, grouped, isMasked, reveal } from './codes.js';
+export { writeClipboard, scheduleClipboardClear, copyCode, copySetupLink, BLOCKED } from './clipboard.js';
+export { PIN_MAX_WAIT, pinState, pinDigest, setPin, checkPin, pinUntil, waitFor, waitWords, forgotPin } from './pin.js';
+export { PIN_AWAY_MS, markActive, awayFor, lockNow, checkIdle } from './idle.js';

@@ -1,0 +1,129 @@
+// The live codes: S.codes holds the current code of every account of the
+// open vault, remade only when its time step changes; hidden codes are
+// revealed one at a time for a few seconds.
+
+import { generateTotp } from '../../../shared/totp/src/totp.js';
+import { S, REVEAL_SECONDS, isOpen, vaultGen } from './state.js';
+import { now, later, cancel } from './clock.js';
+import { friendly } from './helpers.js';
+import { paintCodes } from './screens.js';
+import { setCoreHooks } from './core-hooks.js';
+import { numberOf } from './accounts.js';
+
+/**
+ * The account's time step at t (milliseconds): whole seconds divided by the
+ * period, cut to a whole number, as the codes engine counts. An account
+ * whose period is not a positive whole number has the step -1, so its error
+ * entry stands until a forced pass.
+ */
+export function stepOf(account, t) {
+  const period = numberOf(account.period);
+  if (!Number.isInteger(period) || period <= 0) return -1;
+  return Math.floor(Math.floor(t / 1000) / period);
+}
+
+/** The entry of one account at t: its code (and the next one when shown), or why there is none. */
+async function makeEntry(account, t, showNext) {
+  try {
+    const entry = await generateTotp(account, t);
+    const next = showNext ? (await generateTotp(account, t + numberOf(account.period) * 1000)).code : '';
+    return { ...entry, next };
+  } catch (error) {
+    return { error: friendly(error), counter: stepOf(account, t) };
+  }
+}
+
+/** One pass over the accounts, one after another; false when the vault was closed or replaced meanwhile. */
+async function pass(force) {
+  const gen = vaultGen();
+  const at = now();
+  const showNext = !!S.ui.showNext;
+  let stored = false;
+  for (const account of [...S.accounts]) {
+    const entry = S.codes.get(account.id);
+    if (!force && entry && entry.counter === stepOf(account, at)) continue;
+    const made = await makeEntry(account, at, showNext);
+    if (gen !== vaultGen()) return;
+    if (!S.accounts.includes(account)) continue; // removed meanwhile
+    S.codes.set(account.id, made);
+    stored = true;
+  }
+  if (stored) paintCodes();
+}
+
+let running = null; // the pass under way
+let forcedNext = null; // the forced pass asked for while it runs
+
+/**
+ * Remakes the codes whose time step changed (every code with force), then
+ * repaints once when anything changed. Passes never overlap: a plain beat
+ * that arrives while one runs is dropped, while a forced call is kept as
+ * one more forced pass after it (however many arrive), which its callers
+ * wait for.
+ * @param {boolean} force
+ * @returns {Promise<void>}
+ */
+export function tick(force = false) {
+  if (!isOpen()) return Promise.resolve();
+  if (running) {
+    if (!force) return Promise.resolve();
+    const after = () => {
+      forcedNext = null;
+      return tick(true);
+    };
+    forcedNext ??= running.then(after, after);
+    return forcedNext;
+  }
+  running = pass(force)
+    .catch(() => {}) // a screen that failed to paint must not stop the beat
+    .finally(() => {
+      running = null;
+    });
+  return running;
+}
+
+/**
+ * The account's entry for the time step now: the one in S.codes when it is
+ * current, else made again and stored (a copy never takes a code whose step
+ * has passed). Null when the vault was closed meanwhile.
+ */
+export async function currentEntry(account) {
+  const at = now();
+  const entry = S.codes.get(account.id);
+  if (entry && entry.counter === stepOf(account, at)) return entry;
+  const gen = vaultGen();
+  const made = await makeEntry(account, at, !!S.ui.showNext);
+  if (gen !== vaultGen()) return null;
+  if (S.accounts.includes(account)) {
+    S.codes.set(account.id, made);
+    paintCodes();
+  }
+  return made;
+}
+
+/** A code as two halves with a space: 123 456, 1234 5678. */
+export function grouped(code) {
+  const text = typeof code === 'string' ? code : '';
+  const half = Math.floor(text.length / 2);
+  return text.length < 2 ? text : `${text.slice(0, half)} ${text.slice(half)}`;
+}
+
+/** The account's code shows as dots: codes are hidden and this one is not revealed. */
+export function isMasked(account) {
+  return !!S.ui.hideCodes && !S.revealed.has(account.id);
+}
+
+/** Shows the account's hidden code for 10 seconds (again from now when it shows already). */
+export function reveal(account) {
+  const id = account.id;
+  cancel(S.revealed.get(id));
+  const timer = later(() => {
+    if (S.revealed.get(id) !== timer) return;
+    S.revealed.delete(id);
+    paintCodes();
+  }, REVEAL_SECONDS * 1000);
+  S.revealed.set(id, timer);
+  paintCodes();
+}
+
+setCoreHooks({ tick });
