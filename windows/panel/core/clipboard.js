@@ -29,9 +29,13 @@ export async function writeClipboard(text) {
   await invoke('clip_write', { text });
 }
 
+// Counts the wipes scheduled, so a wipe (or its timer) can tell whether a
+// later copy has scheduled one of its own meanwhile: due times may be equal.
+let scheduled = 0;
+
 /** Empties the clipboard; the wipe stays due when that fails. */
 async function wipe() {
-  const due = S.clip.due;
+  const mine = scheduled;
   cancel(S.clip.timer);
   S.clip.timer = 0;
   try {
@@ -40,7 +44,7 @@ async function wipe() {
     return; // stays due: the next focus or forced call tries again
   }
   // A copy made while the clear ran has its own wipe pending.
-  if (S.clip.due === due) S.clip.due = 0;
+  if (scheduled === mine) S.clip.due = 0;
 }
 
 /**
@@ -52,14 +56,14 @@ async function wipe() {
 export function scheduleClipboardClear(always = false) {
   cancel(S.clip.timer);
   S.clip.timer = 0;
+  const mine = ++scheduled;
   if (!S.ui.clearClipboard && !always) {
     S.clip.due = 0;
     return;
   }
-  const due = monotonic() + CLEAR_MS;
-  S.clip.due = due;
+  S.clip.due = monotonic() + CLEAR_MS;
   S.clip.timer = later(() => {
-    if (S.clip.due === due) wipe();
+    if (scheduled === mine) wipe();
   }, CLEAR_MS);
 }
 
