@@ -14,8 +14,6 @@ namespace {
 using framework::App;
 using framework::CallPtr;
 
-enum class Command { kFbDb, kFbAuth, kKeepSeal, kKeepOpen, kClipWrite, kSignInWeb, kUpdateCheck, kUpdateInstall };
-
 struct Entry {
   std::string_view name;
   Command command;
@@ -33,9 +31,43 @@ constexpr std::array<Entry, 8> kCommands{{
     {"update_install", Command::kUpdateInstall},
 }};
 
+bool runs_as_task(Command command) {
+  return command == Command::kFbDb || command == Command::kFbAuth ||
+         command == Command::kSignInWeb || command == Command::kUpdateCheck;
+}
+
+void run(App& app, Command command, CallPtr call) {
+  switch (command) {
+    case Command::kFbDb:
+      return sync::fb_db(app, std::move(call));
+    case Command::kFbAuth:
+      return sync::fb_auth(app, std::move(call));
+    case Command::kKeepSeal:
+      return secure::keep_seal(app, std::move(call));
+    case Command::kKeepOpen:
+      return secure::keep_open(app, std::move(call));
+    case Command::kClipWrite:
+      return secure::clip_write(app, std::move(call));
+    case Command::kSignInWeb:
+      return sync::sign_in_web(app, std::move(call));
+    case Command::kUpdateCheck:
+      return update::update_check(app, std::move(call));
+    case Command::kUpdateInstall:
+      return update::update_install(app, std::move(call));
+  }
+}
+
+}  // namespace
+
 std::optional<Command> find_command(std::string_view name) {
   switch (name.size()) {
-    case 5: case 7: case 9: case 10: case 11: case 12: case 14:
+    case 5:
+    case 7:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 14:
       break;
     default:
       return std::nullopt;
@@ -46,32 +78,13 @@ std::optional<Command> find_command(std::string_view name) {
   return std::nullopt;
 }
 
-bool runs_as_task(Command command) {
-  return command == Command::kFbDb || command == Command::kFbAuth ||
-         command == Command::kSignInWeb || command == Command::kUpdateCheck;
-}
-
-void run(App& app, Command command, CallPtr call) {
-  switch (command) {
-    case Command::kFbDb: return sync::fb_db(app, std::move(call));
-    case Command::kFbAuth: return sync::fb_auth(app, std::move(call));
-    case Command::kKeepSeal: return secure::keep_seal(app, std::move(call));
-    case Command::kKeepOpen: return secure::keep_open(app, std::move(call));
-    case Command::kClipWrite: return secure::clip_write(app, std::move(call));
-    case Command::kSignInWeb: return sync::sign_in_web(app, std::move(call));
-    case Command::kUpdateCheck: return update::update_check(app, std::move(call));
-    case Command::kUpdateInstall: return update::update_install(app, std::move(call));
-  }
-}
-
-}  // namespace
-
 bool dispatch_command(App& app, CallPtr& call) {
   auto command = find_command(call->name());
   if (!command) return false;
   if (runs_as_task(*command)) {
     auto shared = std::make_shared<CallPtr>(std::move(call));
-    App::spawn_async_task([&app, command = *command, shared] { run(app, command, std::move(*shared)); });
+    App::spawn_async_task(
+        [&app, command = *command, shared] { run(app, command, std::move(*shared)); });
   } else {
     run(app, *command, std::move(call));
   }

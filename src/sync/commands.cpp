@@ -1,7 +1,60 @@
 #include "src/sync/commands.h"
 
 namespace quorvane::sync {
-void fb_db(framework::App&, framework::CallPtr call) { call->reject("not available yet"); }
-void fb_auth(framework::App&, framework::CallPtr call) { call->reject("not available yet"); }
-void sign_in_web(framework::App&, framework::CallPtr call) { call->reject("not available yet"); }
+
+using framework::Call;
+using framework::Result;
+
+Result<FbDbArgs> take_fb_db_args(const Call& call) {
+  using R = Result<FbDbArgs>;
+  FbDbArgs args;
+  auto method = call.text_arg("method");
+  if (!method.ok()) return R::failure(method.error());
+  auto path = call.text_arg("path");
+  if (!path.ok()) return R::failure(path.error());
+  auto token = call.text_arg("token");
+  if (!token.ok()) return R::failure(token.error());
+  auto body = call.optional_json_arg("body");
+  if (!body.ok()) return R::failure(body.error());
+  auto query = call.optional_text_arg("query");
+  if (!query.ok()) return R::failure(query.error());
+  args.method = std::move(method.value());
+  args.path = std::move(path.value());
+  args.token = std::move(token.value());
+  args.body = std::move(body.value());
+  args.query = std::move(query.value());
+  return args;
+}
+
+Result<FbAuthArgs> take_fb_auth_args(const Call& call) {
+  using R = Result<FbAuthArgs>;
+  auto action = call.text_arg("action");
+  if (!action.ok()) return R::failure(action.error());
+  auto body = call.json_arg("body");
+  if (!body.ok()) return R::failure(body.error());
+  return FbAuthArgs{std::move(action.value()), std::move(body.value())};
+}
+
+Result<std::string> take_sign_in_web_args(const Call& call) { return call.text_arg("provider"); }
+
+// The bodies of these commands come with the cloud bridge; until then each answers after its
+// arguments were taken.
+void fb_db(framework::App&, framework::CallPtr call) {
+  auto args = take_fb_db_args(*call);
+  if (!args.ok()) return call->reject(args.error());
+  call->reject("not available yet");
+}
+
+void fb_auth(framework::App&, framework::CallPtr call) {
+  auto args = take_fb_auth_args(*call);
+  if (!args.ok()) return call->reject(args.error());
+  call->reject("not available yet");
+}
+
+void sign_in_web(framework::App&, framework::CallPtr call) {
+  auto provider = take_sign_in_web_args(*call);
+  if (!provider.ok()) return call->reject(provider.error());
+  call->reject("not available yet");
+}
+
 }  // namespace quorvane::sync
