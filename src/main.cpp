@@ -19,9 +19,14 @@ namespace {
 
 using namespace quorvane;
 
-void on_second_instance(framework::App& app, const std::vector<std::string>&,
-                        const std::string&) {
-  (void)app;
+// A later launch handed over: bring the window back. What it was given changes nothing; each
+// request goes to the window manager, which may ignore it.
+void on_second_instance(framework::App& app, const std::vector<std::string>&, const std::string&) {
+  auto* window = find_main_window(app);
+  if (!window) return;
+  window->unminimize();
+  window->show();
+  window->focus();
 }
 
 void* context_builder_thread(void* out) {

@@ -1,0 +1,84 @@
+// Closing: a close request is held while the page handles "close-requested"; the program ends
+// with exit code 0 when the page destroys the window, and 1.5 seconds after the request when the
+// page never does, however many requests came.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startApp } from './harness.js';
+import { closeThroughWindowManager, windowsOf } from './desktop.js';
+
+const CLOSE_GRACE_MS = 1500;
+
+const triggers = {
+  "the page's window|close": (app) => app.evaluate(async () => void window.__QUORVANE__.window.close()),
+  "the window manager's close": async (app) => closeThroughWindowManager(windowsOf(app.pid())[0]),
+};
+
+for (const [name, request] of Object.entries(triggers)) {
+  test(`after ${name}, the page's handler runs, then the window goes and the program ends with exit code 0`, { timeout: 90000 }, async () => {
+    const app = await startApp();
+    const dirs = app.dirs;
+    try {
+      await app.evaluate(async () =>
+        window.__QUORVANE__.window.onCloseRequested(async () => {
+          localStorage.setItem('quorvane.test.closed', 'by the page');
+        }));
+      // The call may fail: the driver loses the page with the window.
+      await request(app).catch(() => {});
+      assert.equal(await app.exitCode(), 0);
+    } finally {
+      await app.close({ keepDirs: true });
+    }
+    const again = await startApp({ dirs });
+    try {
+      assert.equal(await again.evaluate(async () => localStorage.getItem('quorvane.test.closed')), 'by the page');
+    } finally {
+      await again.close();
+    }
+  });
+}
+
+test('a page whose script is stuck does not keep the program: it ends 1.5 s after the close request with exit code 0', { timeout: 60000 }, async () => {
+  const app = await startApp();
+  try {
+    await app.evaluate(async () => {
+      await window.__QUORVANE__.event.listen('close-requested', () => {
+        for (;;) {
+          // A busy script: the page never answers again.
+        }
+      });
+    });
+    const requested = Date.now();
+    const call = app.evaluate(async () => void window.__QUORVANE__.window.close()).catch(() => {});
+    assert.equal(await app.exitCode(10000), 0);
+    const elapsed = Date.now() - requested;
+    // Not sooner: nothing but the delayed exit could end it.
+    assert.ok(elapsed >= CLOSE_GRACE_MS - 100, `ended after ${elapsed} ms`);
+    await call;
+  } finally {
+    await app.close();
+  }
+});
+
+test("the window manager's and the page's close requests together end the program once, with exit code 0", { timeout: 60000 }, async () => {
+  const app = await startApp();
+  try {
+    // The page hears each request and keeps the window (it never destroys it).
+    await app.evaluate(async () => {
+      window.__closeRequests = 0;
+      await window.__QUORVANE__.event.listen('close-requested', () => (window.__closeRequests += 1));
+    });
+    const requested = Date.now();
+    closeThroughWindowManager(windowsOf(app.pid())[0]);
+    await app.evaluate(async () => window.__QUORVANE__.window.close());
+    const heard = await app.evaluate(async () => {
+      const end = Date.now() + 1000;
+      while (window.__closeRequests < 2 && Date.now() < end) await new Promise((r) => setTimeout(r, 20));
+      return window.__closeRequests;
+    });
+    assert.equal(heard, 2, 'both requests reached the page and were held');
+    assert.equal(await app.exitCode(10000), 0);
+    assert.ok(Date.now() - requested >= CLOSE_GRACE_MS - 100);
+  } finally {
+    await app.close();
+  }
+});

@@ -1,0 +1,63 @@
+// What the window manager sees, through wmctrl (Debian's wmctrl package): the mapped windows
+// of a process, and a close request the way a title bar's close button or Alt+F4 makes one.
+import { execFileSync, spawn } from 'node:child_process';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { PROGRAM, dirsEnv } from './harness.js';
+
+/** Ids of the windows the window manager manages for process `pid`. */
+export function windowsOf(pid) {
+  const listing = execFileSync('wmctrl', ['-l', '-p'], { encoding: 'utf8' });
+  return listing
+    .split('\n')
+    .map((line) => line.trim().split(/\s+/))
+    .filter((fields) => fields.length >= 3 && Number(fields[2]) === pid)
+    .map((fields) => fields[0]);
+}
+
+/** Asks the window manager to close the window (_NET_CLOSE_WINDOW). */
+export function closeThroughWindowManager(id) {
+  execFileSync('wmctrl', ['-i', '-c', id]);
+}
+
+/**
+ * Starts the program directly (no driver) on `dirs` with `args` in `cwd`, and follows it until
+ * it ends, or `limitMs` passes, or (with `stopOnWindow`) it shows a window; then it is killed.
+ * Resolves to its exit code (null when killed), the windows it showed, and its standard error.
+ */
+export async function launch(dirs, args = [], { cwd, limitMs = 15000, stopOnWindow = false } = {}) {
+  const child = spawn(PROGRAM, args, {
+    cwd,
+    env: { ...process.env, ...dirsEnv(dirs) },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => (stderr += chunk));
+  const ended = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  const shown = new Set();
+  let code;
+  const end = Date.now() + limitMs;
+  for (;;) {
+    const result = await Promise.race([ended, sleep(50).then(() => undefined)]);
+    if (result !== undefined) {
+      code = result;
+      break;
+    }
+    for (const id of windowsOf(child.pid)) shown.add(id);
+    if (Date.now() > end || (stopOnWindow && shown.size > 0)) {
+      child.kill('SIGKILL');
+      code = await ended;
+      break;
+    }
+  }
+  return { code, windows: [...shown], stderr };
+}
+
+/** Reads until `done(value)` holds or `timeoutMs` passes; returns the last value read. */
+export async function eventually(read, done, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await read();
+    if (done(value) || Date.now() > end) return value;
+    await sleep(100);
+  }
+}
