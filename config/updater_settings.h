@@ -3,9 +3,8 @@
 // other shape ends the start.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "src/framework/call.h"
 

@@ -60,15 +60,15 @@ Answer check_for_update(const UpdaterSettings& settings, std::string_view runnin
     return Answer::failure("Download request failed with status: " +
                            status_text(download.value().status));
   }
-  if (auto refused = verify_installer(download.value().body, entry.value().signature,
-                                      settings.pubkey, announced,
-                                      settings.require_signed_version)) {
+  if (auto refused =
+          verify_installer(download.value().body, entry.value().signature, settings.pubkey,
+                           announced, settings.require_signed_version)) {
     return Answer::failure(*refused);
   }
   {
     std::lock_guard lock(waiting.lock);
-    waiting.staged_update = StagedUpdate{announced, entry.value().url, entry.value().signature,
-                                         settings.install_mode};
+    waiting.staged_update =
+        StagedUpdate{announced, entry.value().url, entry.value().signature, settings.install_mode};
     waiting.installer_bytes = std::move(download.value().body);
   }
   return staged_version(waiting);

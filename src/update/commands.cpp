@@ -15,8 +15,8 @@ void update_check(framework::App& app, framework::CallPtr call) {
   try {
     auto settings = updater_settings(app.config());
     if (!settings.ok()) return call->reject(settings.error());
-    auto answer = check_for_update(settings.value(), app.config().identity.version,
-                                   app.state<Waiting>());
+    auto answer =
+        check_for_update(settings.value(), app.config().identity.version, app.state<Waiting>());
     if (!answer.ok()) return call->reject(answer.error());
     if (answer.value()) return call->resolve(*answer.value());
     call->resolve(nullptr);

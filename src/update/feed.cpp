@@ -1,8 +1,7 @@
 #include "src/update/feed.h"
 
-#include <regex>
-
 #include <nlohmann/json.hpp>
+#include <regex>
 
 namespace quorvane::update {
 

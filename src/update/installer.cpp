@@ -50,8 +50,8 @@ std::vector<std::string> installer_arguments(InstallMode mode, pid_t pid,
   std::vector<std::string> arguments;
   if (mode == InstallMode::kQuiet) arguments.emplace_back("--quiet");
   if (mode == InstallMode::kPassive) arguments.emplace_back("--passive");
-  arguments.insert(arguments.end(), {"--wait-pid", std::to_string(pid), "--relaunch",
-                                     std::string(program)});
+  arguments.insert(arguments.end(),
+                   {"--wait-pid", std::to_string(pid), "--relaunch", std::string(program)});
   return arguments;
 }
 

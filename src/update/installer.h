@@ -2,14 +2,14 @@
 // temporary folder, and a detached start in its own session.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/types.h>
 
 #include "config/updater_settings.h"
 #include "src/framework/call.h"
@@ -25,8 +25,7 @@ std::optional<InstallerKind> installer_kind(std::span<const std::uint8_t> bytes)
 
 // The installer's command line after its own path:
 //   [--quiet | --passive] --wait-pid PID --relaunch PROGRAM
-std::vector<std::string> installer_arguments(InstallMode mode, pid_t pid,
-                                             std::string_view program);
+std::vector<std::string> installer_arguments(InstallMode mode, pid_t pid, std::string_view program);
 
 // $TMPDIR when it names an absolute folder, otherwise /tmp.
 std::string temporary_folder();

@@ -179,8 +179,8 @@ std::optional<std::string> check_signed_version(std::string_view trusted_comment
 
 std::optional<std::string> verify_installer(std::span<const std::uint8_t> data,
                                             std::string_view base64_signature,
-                                            std::string_view base64_key,
-                                            std::string_view announced, bool require_version) {
+                                            std::string_view base64_key, std::string_view announced,
+                                            bool require_version) {
   auto key = parse_public_key(base64_key);
   if (!key.ok()) return key.error();
   auto signature = parse_signature(base64_signature);

@@ -53,7 +53,7 @@ std::optional<std::string> check_signed_version(std::string_view trusted_comment
 // parsed, checked against `base64_key` and must name `announced`.
 std::optional<std::string> verify_installer(std::span<const std::uint8_t> data,
                                             std::string_view base64_signature,
-                                            std::string_view base64_key,
-                                            std::string_view announced, bool require_version);
+                                            std::string_view base64_key, std::string_view announced,
+                                            bool require_version);
 
 }  // namespace quorvane::update

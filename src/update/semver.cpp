@@ -39,7 +39,8 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 std::optional<std::vector<std::string>> parse_identifiers(std::string_view text, bool pre) {
   std::vector<std::string> identifiers;
   for (auto part : split(text, '.')) {
-    if (part.empty() || !std::all_of(part.begin(), part.end(), is_identifier_char)) return std::nullopt;
+    if (part.empty() || !std::all_of(part.begin(), part.end(), is_identifier_char))
+      return std::nullopt;
     if (pre && all_digits(part) && part.size() > 1 && part[0] == '0') return std::nullopt;
     identifiers.emplace_back(part);
   }

@@ -15,7 +15,8 @@ namespace {
 // Points a test build at a local feed signed with a throw-away key.
 std::optional<std::string> apply_test_overrides(UpdaterSettings& settings) {
   if (const char* endpoint = std::getenv("QUORVANE_TEST_UPDATE_ENDPOINT")) {
-    if (auto refused = check_url(endpoint, true)) return "invalid test update endpoint: " + *refused;
+    if (auto refused = check_url(endpoint, true))
+      return "invalid test update endpoint: " + *refused;
     settings.endpoint = endpoint;
     settings.allow_loopback_http = true;
   }

@@ -1,8 +1,8 @@
-#include "src/update/feed.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "src/update/feed.h"
 
 namespace quorvane::update {
 namespace {
@@ -26,17 +26,19 @@ TEST(Feed, ReadsWellFormedFeeds) {
   } cases[] = {
       {R"({"version":"2.4.0","url":"https://x/a","signature":"s"})", "2.4.0", "https://x/a"},
       {R"({"version":"v2.4.0","notes":"n","pub_date":"2024-05-01T10:00:00Z",
-           "url":"https://x/a","signature":"s"})", "2.4.0", "https://x/a"},
+           "url":"https://x/a","signature":"s"})",
+       "2.4.0", "https://x/a"},
       {R"({"version":"2.4.0-rc.1","pub_date":"2024-05-01T10:00:00.123+02:00",
            "platforms":{"linux-x86_64":{"url":"https://x/plain","signature":"s"},
                         "linux-x86_64-run":{"url":"https://x/run","signature":"s"}}})",
        "2.4.0-rc.1", "https://x/run"},
       {R"({"version":"2.4.0","platforms":{"linux-x86_64":{"url":"https://x/plain","signature":"s"},
-           "windows-x86_64":{"url":"https://x/win","signature":"s"}}})", "2.4.0", "https://x/plain"},
+           "windows-x86_64":{"url":"https://x/win","signature":"s"}}})",
+       "2.4.0", "https://x/plain"},
       // Plain fields beside `platforms` are not used for a target it lacks.
       {R"({"version":"2.4.0","notes":null,"pub_date":null,"url":"https://x/a","signature":"s",
-           "platforms":{"linux-x86_64":{"url":"https://x/p","signature":"s"}}})", "2.4.0",
-       "https://x/p"},
+           "platforms":{"linux-x86_64":{"url":"https://x/p","signature":"s"}}})",
+       "2.4.0", "https://x/p"},
   };
   for (const auto& c : cases) {
     auto feed = parse_feed(c.json);
@@ -60,14 +62,18 @@ TEST(Feed, RefusesMalformedFeedsWithTheReason) {
       {"[1,2]", "it is not a JSON object"},
       {R"({"url":"https://x","signature":"s"})", "it has no text `version`"},
       {R"({"version":240,"url":"https://x","signature":"s"})", "it has no text `version`"},
-      {R"({"version":"2.4","url":"https://x","signature":"s"})", "`version` is not a semantic version"},
-      {R"({"version":"latest","url":"https://x","signature":"s"})", "`version` is not a semantic version"},
-      {R"({"version":"2.4.0","notes":5,"url":"https://x","signature":"s"})", "`notes` is not a text"},
+      {R"({"version":"2.4","url":"https://x","signature":"s"})",
+       "`version` is not a semantic version"},
+      {R"({"version":"latest","url":"https://x","signature":"s"})",
+       "`version` is not a semantic version"},
+      {R"({"version":"2.4.0","notes":5,"url":"https://x","signature":"s"})",
+       "`notes` is not a text"},
       {R"({"version":"2.4.0","pub_date":"yesterday","url":"https://x","signature":"s"})",
        "`pub_date` is not an RFC 3339 date-time"},
       {R"({"version":"2.4.0","signature":"s"})", "the feed has no text `url`"},
       {R"({"version":"2.4.0","url":"https://x"})", "the feed has no text `signature`"},
-      {R"({"version":"2.4.0","url":"https://x","signature":null})", "the feed has no text `signature`"},
+      {R"({"version":"2.4.0","url":"https://x","signature":null})",
+       "the feed has no text `signature`"},
       {R"({"version":"2.4.0","platforms":[]})", "`platforms` is not an object"},
       {R"({"version":"2.4.0","platforms":{"linux-x86_64":"https://x"}})",
        "the entry for linux-x86_64 is not an object"},
@@ -109,9 +115,8 @@ TEST(Feed, OnlyANewerVersionIsAnUpdate) {
     const char* announced;
     bool newer;
   } cases[] = {
-      {"2.4.0", true},        {"2.3.1", true},         {"3.0.0-alpha", true},
-      {"2.3.0", false},       {"2.2.9", false},        {"2.3.0-rc.1", false},
-      {"2.3.0+build.5", false}, {"1.99.99", false},
+      {"2.4.0", true},  {"2.3.1", true},       {"3.0.0-alpha", true},    {"2.3.0", false},
+      {"2.2.9", false}, {"2.3.0-rc.1", false}, {"2.3.0+build.5", false}, {"1.99.99", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_newer(*parse_semver(c.announced), running), c.newer) << c.announced;

@@ -1,12 +1,11 @@
 // The updater's HTTP client against a real local server serving well-formed and hostile replies.
-#include "src/update/http.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "src/update/http.h"
 #include "tests/host/update_local_server.h"
 
 namespace quorvane::update {
@@ -23,14 +22,17 @@ std::string respond(const std::string& head) {
   if (path == "/missing") return reply("404 Not Found", "no");
   if (path == "/to-ok") return reply("302 Found", "", "Location: /ok\r\n");
   if (path == "/loop") return reply("307 Temporary Redirect", "", "Location: /loop\r\n");
-  if (path == "/to-plain-http") return reply("301 Moved Permanently", "", "Location: http://example.invalid/x\r\n");
+  if (path == "/to-plain-http")
+    return reply("301 Moved Permanently", "", "Location: http://example.invalid/x\r\n");
   if (path == "/announced-too-large") {
-    return "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\nConnection: close\r\n\r\n" + std::string(2000, 'x');
+    return "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\nConnection: close\r\n\r\n" +
+           std::string(2000, 'x');
   }
   if (path == "/streamed-too-large") {
     return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(5000, 'x');
   }
-  if (path == "/truncated") return "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nonly ten..";
+  if (path == "/truncated")
+    return "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nonly ten..";
   if (path == "/not-http") return "SSH-2.0-OpenSSH_9.2\r\n";
   if (path == "/slow") {
     std::this_thread::sleep_for(1500ms);
@@ -40,8 +42,12 @@ std::string respond(const std::string& head) {
 }
 
 HttpRequest get(const std::string& url) {
-  return {.url = url, .accept = "application/json", .timeout = 5s, .max_bytes = 1000,
-          .too_large = "too large", .allow_loopback_http = true};
+  return {.url = url,
+          .accept = "application/json",
+          .timeout = 5s,
+          .max_bytes = 1000,
+          .too_large = "too large",
+          .allow_loopback_http = true};
 }
 
 TEST(UpdateHttp, GetsTheBodyWithTheAcceptHeaderAndFollowsRedirects) {
@@ -60,14 +66,15 @@ TEST(UpdateHttp, AnswersStatusesOrTheClientsErrorText) {
   LocalServer server(respond);
   struct Case {
     const char* path;
-    long status;            // when it succeeds
-    const char* error;      // a part of the error text otherwise
-    std::size_t requests;   // how many the server saw
+    long status;           // when it succeeds
+    const char* error;     // a part of the error text otherwise
+    std::size_t requests;  // how many the server saw
   } cases[] = {
       {"/missing", 404, nullptr, 1},
       {"/ok", 200, nullptr, 1},
       {"/loop", 0, "Too many redirects (more than 10)", 11},
-      {"/to-plain-http", 0, "The updater only uses https addresses, not http://example.invalid/x", 1},
+      {"/to-plain-http", 0, "The updater only uses https addresses, not http://example.invalid/x",
+       1},
       {"/announced-too-large", 0, "too large", 1},
       {"/streamed-too-large", 0, "too large", 1},
       {"/truncated", 0, "transfer closed with 90 bytes remaining to read", 1},
@@ -78,7 +85,8 @@ TEST(UpdateHttp, AnswersStatusesOrTheClientsErrorText) {
     auto response = http_get(get(server.url(c.path)));
     if (c.error) {
       ASSERT_FALSE(response.ok()) << c.path;
-      EXPECT_NE(response.error().find(c.error), std::string::npos) << c.path << ": " << response.error();
+      EXPECT_NE(response.error().find(c.error), std::string::npos)
+          << c.path << ": " << response.error();
     } else {
       ASSERT_TRUE(response.ok()) << c.path << ": " << response.error();
       EXPECT_EQ(response.value().status, c.status) << c.path;

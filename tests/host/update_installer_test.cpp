@@ -1,10 +1,7 @@
-#include "src/update/installer.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "src/update/installer.h"
 #include "tests/host/update_test_support.h"
 
 namespace quorvane::update {
@@ -92,7 +90,8 @@ TEST(Installer, IsWrittenIntoAFreshPrivateFolder) {
   auto second = write_installer(bytes, InstallerKind::kScript, scratch.path());
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_NE(fs::path(first.value()).parent_path(), fs::path(second.value()).parent_path());
-  struct stat folder {}, file {};
+  struct stat folder {
+  }, file{};
   ASSERT_EQ(stat(fs::path(first.value()).parent_path().c_str(), &folder), 0);
   ASSERT_EQ(stat(first.value().c_str(), &file), 0);
   EXPECT_EQ(folder.st_mode & 07777, 0700u);
@@ -115,9 +114,11 @@ TEST(Installer, StartsDetachedWithItsArgumentsAndNoneOfOurDescriptors) {
   Scratch scratch;
   auto record = scratch.path() / "record";
   // The installer records its arguments, its session and its open descriptors.
-  std::string script = "#!/bin/sh\n{ printf '%s\\n' \"$@\"; echo \"session $(cut -d' ' -f6 /proc/$$/stat) pid $$\";"
-                       " ls /proc/$$/fd | tr '\\n' ' '; echo; } > '" + (scratch.path() / "tmp").string() +
-                       "' && mv '" + (scratch.path() / "tmp").string() + "' '" + record.string() + "'\n";
+  std::string script =
+      "#!/bin/sh\n{ printf '%s\\n' \"$@\"; echo \"session $(cut -d' ' -f6 /proc/$$/stat) pid $$\";"
+      " ls /proc/$$/fd | tr '\\n' ' '; echo; } > '" +
+      (scratch.path() / "tmp").string() + "' && mv '" + (scratch.path() / "tmp").string() + "' '" +
+      record.string() + "'\n";
   auto path = write_installer(bytes_of(script), InstallerKind::kScript, scratch.path());
   ASSERT_TRUE(path.ok());
   // A descriptor of ours that is not close-on-exec, like a lock file's.
@@ -145,10 +146,11 @@ TEST(Installer, StartsDetachedWithItsArgumentsAndNoneOfOurDescriptors) {
 
 TEST(Installer, ARefusedStartGivesTheSystemsText) {
   Scratch scratch;
-  auto missing_interpreter =
-      write_installer(bytes_of("#!/nonexistent/interpreter\n"), InstallerKind::kScript, scratch.path());
+  auto missing_interpreter = write_installer(bytes_of("#!/nonexistent/interpreter\n"),
+                                             InstallerKind::kScript, scratch.path());
   ASSERT_TRUE(missing_interpreter.ok());
-  EXPECT_EQ(start_detached(missing_interpreter.value(), {}).value_or(""), "No such file or directory");
+  EXPECT_EQ(start_detached(missing_interpreter.value(), {}).value_or(""),
+            "No such file or directory");
 
   auto not_runnable = scratch.path() / "plain";
   std::ofstream(not_runnable) << "#!/bin/sh\n";

@@ -1,9 +1,8 @@
 // Signatures made by Debian's minisign with throw-away keys (tests/fixtures/updates).
-#include "src/update/minisign.h"
-
 #include <gtest/gtest.h>
 
 #include "config/updater_settings.h"
+#include "src/update/minisign.h"
 #include "tests/host/update_test_support.h"
 
 namespace quorvane::update {
@@ -55,19 +54,24 @@ TEST(Minisign, VerifiesInstallersAsSigned) {
       {"signed-2.4.0.minisig", "key-a.pub", &longer, "2.4.0", true, kFailed},
       {"no-version.minisig", "key-a.pub", &installer, "2.4.0", true, kNoVersion},
       {"no-version.minisig", "key-a.pub", &installer, "2.4.0", false, ""},
-      {"other-version.minisig", "key-a.pub", &installer, "2.4.0", true, signed_for("2.5.0", "2.4.0")},
+      {"other-version.minisig", "key-a.pub", &installer, "2.4.0", true,
+       signed_for("2.5.0", "2.4.0")},
       // A version, when named, must match even where it is not required.
-      {"other-version.minisig", "key-a.pub", &installer, "2.4.0", false, signed_for("2.5.0", "2.4.0")},
-      {"signed-2.4.0.minisig", "key-a.pub", &installer, "2.4.1", true, signed_for("2.4.0", "2.4.1")},
+      {"other-version.minisig", "key-a.pub", &installer, "2.4.0", false,
+       signed_for("2.5.0", "2.4.0")},
+      {"signed-2.4.0.minisig", "key-a.pub", &installer, "2.4.1", true,
+       signed_for("2.4.0", "2.4.1")},
       {"signed-2.4.0.minisig", "key-a.pub", &installer, "2.4.0-rc.1", true,
        signed_for("2.4.0", "2.4.0-rc.1")},
       // Every "version:" piece must name the announced version.
-      {"two-versions.minisig", "key-a.pub", &installer, "2.4.0", true, signed_for("2.5.0", "2.4.0")},
+      {"two-versions.minisig", "key-a.pub", &installer, "2.4.0", true,
+       signed_for("2.5.0", "2.4.0")},
   };
   for (const auto& c : cases) {
     auto error = verify_installer(*c.data, fixture_base64(c.signature), fixture_base64(c.key),
                                   c.announced, c.require_version);
-    EXPECT_EQ(error.value_or(""), c.expected) << c.signature << " / " << c.key << " / " << c.announced;
+    EXPECT_EQ(error.value_or(""), c.expected)
+        << c.signature << " / " << c.key << " / " << c.announced;
   }
 }
 
@@ -147,9 +151,11 @@ TEST(Minisign, RefusesMalformedSignaturesWithClearTexts) {
        kNotMinisign},
       {"an extra line", to_base64(original + "extra\n"), kNotMinisign},
       {"no untrusted comment prefix", to_base64(with_line(0, "comment: x")), kNotMinisign},
-      {"no trusted comment prefix", to_base64(with_line(2, "comment: version:2.4.0")), kNotMinisign},
+      {"no trusted comment prefix", to_base64(with_line(2, "comment: version:2.4.0")),
+       kNotMinisign},
       {"short signature", to_base64(with_line(1, reencoded_signature_line("ED", 1))), kNotMinisign},
-      {"short global signature", to_base64(with_line(3, to_base64(std::string(63, 'x')))), kNotMinisign},
+      {"short global signature", to_base64(with_line(3, to_base64(std::string(63, 'x')))),
+       kNotMinisign},
       {"signature not base64", to_base64(with_line(1, "****")), kNotMinisign},
       {"unknown algorithm", to_base64(with_line(1, reencoded_signature_line("EX"))),
        "The update signature uses an unsupported algorithm"},
@@ -168,7 +174,8 @@ TEST(Minisign, AChangedAlgorithmOrTrustedCommentBreaksTheSignature) {
   auto relabelled = to_base64(with_line(1, reencoded_signature_line("Ed")));
   EXPECT_EQ(verify_installer(installer, relabelled, key, "2.4.0", true).value_or(""), kFailed);
   // A trusted comment edited to name another version: the global signature no longer holds.
-  auto edited = to_base64(with_line(2, "trusted comment: timestamp:1700000000\tfile:installer.sh\tversion:2.5.0"));
+  auto edited = to_base64(
+      with_line(2, "trusted comment: timestamp:1700000000\tfile:installer.sh\tversion:2.5.0"));
   EXPECT_EQ(verify_installer(installer, edited, key, "2.5.0", true).value_or(""), kFailed);
 }
 

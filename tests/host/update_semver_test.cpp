@@ -1,6 +1,6 @@
-#include "src/update/semver.h"
-
 #include <gtest/gtest.h>
+
+#include "src/update/semver.h"
 
 namespace quorvane::update {
 namespace {
@@ -49,9 +49,10 @@ TEST(SemVer, ParsesOnlyStrictVersions) {
 TEST(SemVer, PrecedenceFollowsTheSemverOrder) {
   // semver.org §11's example chain, then numeric fields compared as numbers.
   const char* ascending[] = {
-      "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
-      "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0", "1.0.1", "1.2.0", "1.10.0", "2.0.0-0", "2.0.0",
-      "10.0.0",
+      "1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
+      "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",       "1.0.0",
+      "1.0.1",        "1.2.0",         "1.10.0",           "2.0.0-0",
+      "2.0.0",        "10.0.0",
   };
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
     auto lower = parse_semver(ascending[i]), higher = parse_semver(ascending[i + 1]);
@@ -62,7 +63,8 @@ TEST(SemVer, PrecedenceFollowsTheSemverOrder) {
 }
 
 TEST(SemVer, BuildMetadataDoesNotCountForPrecedence) {
-  auto a = parse_semver("2.4.0+linux.1"), b = parse_semver("2.4.0+linux.2"), c = parse_semver("2.4.0");
+  auto a = parse_semver("2.4.0+linux.1"), b = parse_semver("2.4.0+linux.2"),
+       c = parse_semver("2.4.0");
   EXPECT_EQ(compare_precedence(*a, *b), 0);
   EXPECT_EQ(compare_precedence(*a, *c), 0);
 }

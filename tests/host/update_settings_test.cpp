@@ -1,8 +1,7 @@
-#include "config/updater_settings.h"
-
 #include <gtest/gtest.h>
 
 #include "config/app_config.h"
+#include "config/updater_settings.h"
 #include "src/update/settings.h"
 
 namespace quorvane {
@@ -26,28 +25,40 @@ TEST(UpdaterSettings, ASectionOfAnotherShapeIsRefused) {
     const char* reason;
   } cases[] = {
       {"not an object", [](json& s) { s = json::array(); }, "the section is not an object"},
-      {"unknown member", [](json& s) { s["allowDowngrades"] = true; }, "unknown member `allowDowngrades`"},
-      {"insecure transport asked for", [](json& s) { s["dangerousInsecureTransportProtocol"] = true; },
+      {"unknown member", [](json& s) { s["allowDowngrades"] = true; },
+       "unknown member `allowDowngrades`"},
+      {"insecure transport asked for",
+       [](json& s) { s["dangerousInsecureTransportProtocol"] = true; },
        "unknown member `dangerousInsecureTransportProtocol`"},
       {"no endpoints", [](json& s) { s.erase("endpoints"); }, "missing member `endpoints`"},
       {"two endpoints", [](json& s) { s["endpoints"].push_back("https://b.example/latest.json"); },
        "`endpoints` must hold exactly one address"},
-      {"endpoint not a text", [](json& s) { s["endpoints"] = {5}; }, "`endpoints` must hold exactly one address"},
-      {"http endpoint", [](json& s) { s["endpoints"] = {"http://updates.quorvane.dev/Quorvane/latest.json"}; },
-       "The updater only uses https addresses, not http://updates.quorvane.dev/Quorvane/latest.json"},
-      {"loopback http endpoint", [](json& s) { s["endpoints"] = {"http://127.0.0.1:8080/latest.json"}; },
+      {"endpoint not a text", [](json& s) { s["endpoints"] = {5}; },
+       "`endpoints` must hold exactly one address"},
+      {"http endpoint",
+       [](json& s) { s["endpoints"] = {"http://updates.quorvane.dev/Quorvane/latest.json"}; },
+       "The updater only uses https addresses, not "
+       "http://updates.quorvane.dev/Quorvane/latest.json"},
+      {"loopback http endpoint",
+       [](json& s) { s["endpoints"] = {"http://127.0.0.1:8080/latest.json"}; },
        "The updater only uses https addresses, not http://127.0.0.1:8080/latest.json"},
-      {"not an address", [](json& s) { s["endpoints"] = {"latest.json"}; }, "Not a valid address: latest.json"},
-      {"placeholder", [](json& s) { s["endpoints"] = {"https://u.example/{{target}}/latest.json"}; },
+      {"not an address", [](json& s) { s["endpoints"] = {"latest.json"}; },
+       "Not a valid address: latest.json"},
+      {"placeholder",
+       [](json& s) { s["endpoints"] = {"https://u.example/{{target}}/latest.json"}; },
        "the endpoint may not hold placeholders"},
-      {"encoded placeholder", [](json& s) { s["endpoints"] = {"https://u.example/%7b%7btarget%7D%7D/latest.json"}; },
+      {"encoded placeholder",
+       [](json& s) { s["endpoints"] = {"https://u.example/%7b%7btarget%7D%7D/latest.json"}; },
        "the endpoint may not hold placeholders"},
-      {"empty key", [](json& s) { s["pubkey"] = ""; }, "The updater public key is not a minisign public key"},
-      {"key not base64", [](json& s) { s["pubkey"] = "RWR!"; }, "The updater public key is not valid base64"},
+      {"empty key", [](json& s) { s["pubkey"] = ""; },
+       "The updater public key is not a minisign public key"},
+      {"key not base64", [](json& s) { s["pubkey"] = "RWR!"; },
+       "The updater public key is not valid base64"},
       {"key not a text", [](json& s) { s["pubkey"] = nullptr; }, "`pubkey` is not a text"},
       {"version rule not a boolean", [](json& s) { s["requireSignedVersion"] = "yes"; },
        "`requireSignedVersion` is not a boolean"},
-      {"no install mode", [](json& s) { s["windows"] = json::object(); }, "`windows` must hold only `installMode`"},
+      {"no install mode", [](json& s) { s["windows"] = json::object(); },
+       "`windows` must hold only `installMode`"},
       {"extra windows member", [](json& s) { s["windows"]["installerArgs"] = json::array(); },
        "`windows` must hold only `installMode`"},
       {"unknown install mode", [](json& s) { s["windows"]["installMode"] = "silent"; },
