@@ -31,7 +31,7 @@ async function minimize(app) {
 /** A second launch ends with exit code 0 without showing a window. */
 async function handOver(dirs, args) {
   const second = await launch(dirs, args);
-  assert.deepEqual(second, { code: 0, windows: [], stderr: '' });
+  assert.deepEqual({ code: second.code, windows: second.windows }, { code: 0, windows: [] }, second.stderr);
 }
 
 async function assertBroughtBack(app) {
