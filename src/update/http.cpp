@@ -26,6 +26,7 @@ void global_init() {
 }
 
 struct Sink {
+  CURL* curl;
   std::vector<std::uint8_t>* body;
   std::size_t max_bytes;
   bool too_large = false;
@@ -34,6 +35,14 @@ struct Sink {
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
   std::size_t length = size * count;
+  if (sink->body->empty()) {
+    // One allocation for an announced length (already checked against the cap by libcurl).
+    curl_off_t announced = -1;
+    curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced > 0 && static_cast<std::uint64_t>(announced) <= sink->max_bytes) {
+      sink->body->reserve(static_cast<std::size_t>(announced));
+    }
+  }
   if (sink->body->size() + length > sink->max_bytes) {
     sink->too_large = true;
     return 0;  // ends the transfer with CURLE_WRITE_ERROR
@@ -67,7 +76,7 @@ Result<Hop> request_once(const HttpRequest& request, const std::string& url,
   CurlPtr<curl_slist> headers(curl_slist_append(nullptr, ("Accept: " + request.accept).c_str()));
   char error[CURL_ERROR_SIZE] = "";
   response.body.clear();
-  Sink sink{&response.body, request.max_bytes};
+  Sink sink{curl.get(), &response.body, request.max_bytes};
 
   CURL* h = curl.get();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());

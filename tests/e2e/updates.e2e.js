@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, realpathSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { PROGRAM, freshDirs, startApp } from './harness.js';
+import { spawn } from 'node:child_process';
+import { PROGRAM, dirsEnv, freshDirs, startApp } from './harness.js';
 import { startUpdateServer } from './update-server/server.js';
 import { makeKeyPair, sign, versionComment } from './update-server/minisign.js';
 
@@ -187,5 +188,25 @@ test('bad signatures, bad feeds and refused installers leave the slot as it was'
     await server.close();
     rmSync(key.dir, { recursive: true, force: true });
     rmSync(otherKey.dir, { recursive: true, force: true });
+  }
+});
+
+test('unusable updater settings end the start before any window', async () => {
+  const dirs = freshDirs();
+  try {
+    const child = spawn(PROGRAM, [], {
+      env: { ...process.env, ...dirsEnv(dirs), QUORVANE_TEST_UPDATE_PUBKEY: 'not a key!' },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    let stderr = '';
+    child.stderr.on('data', (chunk) => (stderr += chunk));
+    const timer = setTimeout(() => child.kill('SIGKILL'), 20000);
+    const [code, signal] = await new Promise((resolve) => child.on('exit', (...end) => resolve(end)));
+    clearTimeout(timer);
+    assert.match(stderr, /^failed to start Quorvane: invalid test update key: The updater public key is not valid base64$/m);
+    assert.notEqual(signal, 'SIGKILL');
+    assert.ok(code !== 0, `ended with ${code ?? signal}`);
+  } finally {
+    rmSync(dirs.base, { recursive: true, force: true });
   }
 });
