@@ -21,7 +21,7 @@ using framework::Result;
 using Keys = std::vector<SecretBytes>;
 
 constexpr auto kServiceTimeout = std::chrono::seconds(4);
-constexpr const char* kLabel = "Quorvane vault key seal";
+constexpr const char* kLabel = "Quorvane master key";
 constexpr const char* kApplication = "dev.quorvane.desktop";
 
 const SecretSchema* master_key_schema() {
