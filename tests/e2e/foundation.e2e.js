@@ -144,11 +144,18 @@ test('local storage survives a restart, and destroying the window ends with exit
 test('the window cannot be made smaller than 620 × 560 but can grow without limit', async () => {
   const app = await startApp();
   try {
-    const id = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Quorvane$'], { encoding: 'utf8' }).trim().split('\n')[0];
+    // This program's own window: other tests' windows share the display.
+    const id = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(app.pid()), '--name', '^Quorvane$'], { encoding: 'utf8' }).trim().split('\n')[0];
+    // The window manager applies a resize when it gets to it: wait for the size to change.
     const sizeAfter = async (width, height) => {
+      const before = await app.evaluate(async () => window.__QUORVANE__.invoke('window|inner_size'));
       execFileSync('xdotool', ['windowsize', id, String(width), String(height)]);
-      await new Promise((resolve) => setTimeout(resolve, 300));
-      return app.evaluate(async () => window.__QUORVANE__.invoke('window|inner_size'));
+      for (let i = 0; i < 50; i++) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        const size = await app.evaluate(async () => window.__QUORVANE__.invoke('window|inner_size'));
+        if (size.width !== before.width || size.height !== before.height) return size;
+      }
+      return before;
     };
     assert.deepEqual(await sizeAfter(300, 200), { width: 620, height: 560 });
     assert.deepEqual(await sizeAfter(1800, 1000), { width: 1800, height: 1000 });

@@ -2,6 +2,7 @@
 // throw-away XDG folders (or the folders of an earlier run, to restart on the same profile).
 import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { request as httpRequest } from 'node:http';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -37,6 +38,34 @@ export function dirsEnv(dirs) {
   };
 }
 
+// One request to the driver on a connection of its own: the driver closes connections without
+// saying so, and a reused keep-alive socket then fails.
+function driverRequest(method, url, body) {
+  return new Promise((resolveRequest, reject) => {
+    const payload = body === undefined ? undefined : JSON.stringify(body);
+    const req = httpRequest(url, {
+      method,
+      agent: false,
+      headers: payload === undefined ? {} : { 'content-type': 'application/json', 'content-length': Buffer.byteLength(payload) },
+    }, (res) => {
+      const chunks = [];
+      res.on('data', (chunk) => chunks.push(chunk));
+      res.on('end', () => {
+        const text = Buffer.concat(chunks).toString('utf8');
+        let json;
+        try {
+          json = JSON.parse(text);
+        } catch {
+          json = { value: { message: text } };
+        }
+        resolveRequest({ ok: res.statusCode >= 200 && res.statusCode < 300, status: res.statusCode, json });
+      });
+    });
+    req.on('error', reject);
+    req.end(payload);
+  });
+}
+
 function freePort() {
   return new Promise((resolvePort, reject) => {
     const server = createServer();
@@ -65,12 +94,8 @@ class App {
   }
 
   async request(method, path, body) {
-    const response = await fetch(this.base + path, {
-      method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const json = await response.json();
+    const response = await driverRequest(method, this.base + path, body);
+    const json = response.json;
     if (!response.ok) throw new Error(`${method} ${path}: ${json.value?.error || ""} ${json.value?.message || response.status}`);
     return json.value;
   }
@@ -188,17 +213,13 @@ export async function startApp({ args = [], env = {}, dirs, program = PROGRAM, r
     env: { ...process.env, ...dirsEnv(dirs), QUORVANE_BIN: program, QUORVANE_TEST_STATE: state, ...env },
     stdio: ['ignore', 'ignore', process.env.QUORVANE_E2E_VERBOSE ? 'inherit' : 'ignore'],
   });
-  await waitFor(async () => (await fetch(`http://127.0.0.1:${port}/status`)).ok, 'the driver');
-  const response = await fetch(`http://127.0.0.1:${port}/session`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({
-      capabilities: {
-        alwaysMatch: { 'webkitgtk:browserOptions': { binary: LAUNCHER, args: ['--automation', ...args] } },
-      },
-    }),
+  await waitFor(async () => (await driverRequest('GET', `http://127.0.0.1:${port}/status`)).ok, 'the driver');
+  const response = await driverRequest('POST', `http://127.0.0.1:${port}/session`, {
+    capabilities: {
+      alwaysMatch: { 'webkitgtk:browserOptions': { binary: LAUNCHER, args: ['--automation', ...args] } },
+    },
   });
-  const created = await response.json();
+  const created = response.json;
   if (!response.ok) {
     driver.kill('SIGTERM');
     throw new Error(`cannot start a session: ${created.value?.message}`);
