@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { startApp, freshDirs } from './harness.js';
+import { startSecretService } from './private-session.js';
 
 const ENTRY = 'tests/e2e/pages/core-entry.js';
 // A session bus that does not exist: no Secret Service, so keep_seal fails.
@@ -19,88 +20,90 @@ async function start(dirs, env = {}) {
   return { app, booted };
 }
 
-/** Adds an account, lets its save land, closes the window and waits for a normal end. */
-async function addThenClose(app, issuer) {
-  await app.evaluate(async (name) => __test__.addThenClose(name), issuer);
-  assert.equal(await app.exitCode(), 0);
-  await app.close({ keepDirs: true });
+/**
+ * Runs body with a fresh profile; every app it starts through the given
+ * `start` is closed afterwards, also when an assertion failed on the way.
+ */
+async function withProfiles(count, body) {
+  const profiles = Array.from({ length: count }, () => freshDirs());
+  const apps = [];
+  const startOn = async (dirs, env) => {
+    const started = await start(dirs, env);
+    apps.push(started.app);
+    return started;
+  };
+  try {
+    await body(startOn, ...profiles);
+  } finally {
+    for (const app of apps) await app.close({ keepDirs: true });
+    for (const dirs of profiles) rmSync(dirs.base, { recursive: true, force: true });
+  }
 }
 
-for (const [name, env, keep, deviceKey] of [
-  ['sealed by the host', {}, ['dpapi'], false],
-  ['under the device key without a Secret Service', NO_KEYRING, ['nonce', 'ct'], true],
+for (const [name, keyring, keep, deviceKey] of [
+  ['sealed by the host', true, ['dpapi'], false],
+  ['under the device key without a Secret Service', false, ['nonce', 'ct'], true],
 ]) {
   test(`"Use without an account" keeps the key ${name}; a save made just before closing is there at the next start`, { timeout: 120000 }, async () => {
-    const dirs = freshDirs();
+    // A keyring of the test's own, unlocked, its login collection the default one.
+    const ring = keyring ? await startSecretService() : null;
+    const env = ring ? ring.env : NO_KEYRING;
     try {
-      const first = await start(dirs, env);
-      assert.deepEqual([first.booted.screen, first.booted.lockMode], ['lock', 'signin']);
-      const made = await first.app.evaluate(async () => __test__.useOffline());
-      assert.equal(made.error, undefined);
-      assert.equal(made.screen, 'main');
-      assert.deepEqual(made.keep, keep);
-      assert.equal((await first.app.evaluate(async () => __test__.leftBehind())).deviceKey, deviceKey);
-      await addThenClose(first.app, 'Example');
+      await withProfiles(1, async (startOn, dirs) => {
+        const first = await startOn(dirs, env);
+        assert.deepEqual([first.booted.screen, first.booted.lockMode], ['lock', 'signin']);
+        const made = await first.app.evaluate(async () => __test__.useOffline());
+        assert.equal(made.error, undefined);
+        assert.equal(made.screen, 'main');
+        assert.deepEqual(made.keep, keep);
+        assert.equal((await first.app.evaluate(async () => __test__.leftBehind())).deviceKey, deviceKey);
+        await first.app.evaluate(async () => __test__.addThenClose('Example'));
+        assert.equal(await first.app.exitCode(), 0);
 
-      const next = await start(dirs, env);
-      try {
+        const next = await startOn(dirs, env);
         assert.equal(next.booted.screen, 'main', JSON.stringify(next.booted.locks));
         assert.deepEqual(next.booted.accounts, ['Example']);
         assert.deepEqual(next.booted.asks, []);
-      } finally {
-        await next.app.close({ keepDirs: true });
-      }
+      });
     } finally {
-      rmSync(dirs.base, { recursive: true, force: true });
+      ring?.stop();
     }
   });
 }
 
-test('a vault from another profile shows the "couldn’t be opened" door and survives starting over until the person agrees', { timeout: 120000 }, async () => {
-  const other = freshDirs();
-  const dirs = freshDirs();
-  try {
-    const first = await start(other, NO_KEYRING);
+test('a vault from another profile shows the "couldn’t be opened" door and survives starting over until the person agrees', { timeout: 120000 }, () =>
+  withProfiles(2, async (startOn, other, dirs) => {
+    const first = await startOn(other, NO_KEYRING);
     const made = await first.app.evaluate(async () => __test__.useOffline());
     assert.equal(made.screen, 'main');
-    await first.app.close();
 
-    const here = await start(dirs, NO_KEYRING);
-    try {
-      const shown = await here.app.evaluate(async (text) => {
-        __test__.putStored(text);
-        return __test__.boot();
-      }, made.stored);
-      assert.deepEqual(shown.locks.at(-1), ['signin', 'This PC’s vault couldn’t be opened.']);
+    const here = await startOn(dirs, NO_KEYRING);
+    const shown = await here.app.evaluate(async (text) => {
+      __test__.putStored(text);
+      return __test__.boot();
+    }, made.stored);
+    assert.deepEqual(shown.locks.at(-1), ['signin', 'This PC’s vault couldn’t be opened.']);
 
-      const declined = await here.app.evaluate(async () => {
-        __test__.answer(false);
-        return __test__.useOffline();
-      });
-      assert.equal(declined.started, false);
-      assert.deepEqual(declined.asks, ['Start over?']);
-      assert.equal(declined.stored, made.stored);
+    const declined = await here.app.evaluate(async () => {
+      __test__.answer(false);
+      return __test__.useOffline();
+    });
+    assert.equal(declined.started, false);
+    assert.deepEqual(declined.asks, ['Start over?']);
+    assert.equal(declined.stored, made.stored);
 
-      const agreed = await here.app.evaluate(async () => {
-        __test__.answer(true);
-        return __test__.useOffline();
-      });
-      assert.equal(agreed.started, true);
-      assert.equal(agreed.screen, 'main');
-      assert.notEqual(agreed.stored, made.stored);
-    } finally {
-      await here.app.close();
-    }
-  } finally {
-    rmSync(other.base, { recursive: true, force: true });
-    rmSync(dirs.base, { recursive: true, force: true });
-  }
-});
+    const agreed = await here.app.evaluate(async () => {
+      __test__.answer(true);
+      return __test__.useOffline();
+    });
+    assert.equal(agreed.started, true);
+    assert.equal(agreed.screen, 'main');
+    assert.notEqual(agreed.stored, made.stored);
+  }));
 
-test('sign-out leaves no vault, PIN or photo behind, but keeps the device key', { timeout: 120000 }, async () => {
-  const dirs = freshDirs();
-  try {
-    const first = await start(dirs, NO_KEYRING);
+test('sign-out leaves no vault, PIN or photo behind, but keeps the device key', { timeout: 120000 }, () =>
+  withProfiles(1, async (startOn, dirs) => {
+    const first = await startOn(dirs, NO_KEYRING);
     await first.app.evaluate(async () => __test__.useOffline());
     await first.app.evaluate(async () => __test__.addPinAndPhoto());
     const out = await first.app.evaluate(async () => __test__.signOutNow());
@@ -110,16 +113,9 @@ test('sign-out leaves no vault, PIN or photo behind, but keeps the device key', 
     assert.deepEqual(out.locks.at(-1), ['signin', '']);
     await first.app.close({ keepDirs: true });
 
-    const next = await start(dirs, NO_KEYRING);
-    try {
-      assert.deepEqual(await next.app.evaluate(async () => __test__.leftBehind()), {
-        vault: null, pin: null, photo: null, deviceKey: true,
-      });
-      assert.equal(next.booted.lockMode, 'signin');
-    } finally {
-      await next.app.close({ keepDirs: true });
-    }
-  } finally {
-    rmSync(dirs.base, { recursive: true, force: true });
-  }
-});
+    const next = await startOn(dirs, NO_KEYRING);
+    assert.deepEqual(await next.app.evaluate(async () => __test__.leftBehind()), {
+      vault: null, pin: null, photo: null, deviceKey: true,
+    });
+    assert.equal(next.booted.lockMode, 'signin');
+  }));
