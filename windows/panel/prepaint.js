@@ -6,6 +6,6 @@
     var ui = JSON.parse(localStorage.getItem('quorvane.ui.v1') || '{}');
     if (ui && typeof ui.theme === 'string') theme = ui.theme;
   } catch { /* unreadable preferences: keep the default */ }
-  if (theme === 'system') theme = matchMedia('(prefers-color-scheme: dark)').matches ? 'github' : 'light';
+  if (theme === 'system') theme = matchMedia('(prefers-color-scheme: dark)').matches ? 'oled' : 'light';
   document.documentElement.dataset.theme = theme;
 })();
