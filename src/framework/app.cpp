@@ -93,7 +93,9 @@ void App::run() {
   g_loop_running = true;
   gtk_main();
   g_loop_running = false;
-  // Nothing runs after the loop: the web processes end with ours.
+  // The facilities let go of what they hold outside the process (the single-instance socket);
+  // nothing else runs after the loop: the web processes end with ours.
+  facilities_.clear();
   std::fflush(nullptr);
   _exit(g_exit_code.load());
 }

@@ -3,6 +3,8 @@
 // page never does, however many requests came.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
 import { startApp } from './harness.js';
 import { closeThroughWindowManager, windowsOf } from './desktop.js';
 
@@ -25,6 +27,8 @@ for (const [name, request] of Object.entries(triggers)) {
       // The call may fail: the driver loses the page with the window.
       await request(app).catch(() => {});
       assert.equal(await app.exitCode(), 0);
+      // A normal end takes the single-instance socket with it.
+      assert.equal(existsSync(join(dirs.runtime, 'dev.quorvane.desktop-siw')), false);
     } finally {
       await app.close({ keepDirs: true });
     }
