@@ -21,12 +21,14 @@ struct BridgeContext {
 };
 
 struct ReplyDeleter {
-  void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
+  void operator()(WebKitScriptMessageReply* reply) const {
+    webkit_script_message_reply_unref(reply);
+  }
 };
 
 Call::Responder responder_for(WebKitScriptMessageReply* reply, JSCContext* js) {
   std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply),
-                                                  ReplyDeleter{});
+                                                 ReplyDeleter{});
   auto context = std::shared_ptr<JSCContext>(static_cast<JSCContext*>(g_object_ref(js)),
                                              [](JSCContext* c) { g_object_unref(c); });
   return [held, context](bool ok, const nlohmann::json& value) {
@@ -108,12 +110,11 @@ void attach_bridge(WebKitUserContentManager* content, WebKitWebView* web_view, A
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
-                                                                          nullptr);
+                                                                         nullptr);
   auto* context = new BridgeContext{&app, &window, web_view};
-  g_signal_connect_data(content, "script-message-with-reply-received::quorvane",
-                        G_CALLBACK(on_message), context,
-                        [](gpointer data, GClosure*) { delete static_cast<BridgeContext*>(data); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      content, "script-message-with-reply-received::quorvane", G_CALLBACK(on_message), context,
+      [](gpointer data, GClosure*) { delete static_cast<BridgeContext*>(data); }, GConnectFlags{});
 }
 
 }  // namespace quorvane::framework

@@ -32,7 +32,8 @@ Operation simple(std::function<void(Window&)> action) {
 }
 
 Operation getter(std::function<nlohmann::json(Window&)> read) {
-  return on_window([read = std::move(read)](Window& w, const Call&, std::string&) { return read(w); });
+  return on_window(
+      [read = std::move(read)](Window& w, const Call&, std::string&) { return read(w); });
 }
 
 nlohmann::json position(const WindowGeometry& g) { return {{"x", g.x}, {"y", g.y}}; }
@@ -68,15 +69,19 @@ void add_builtin_operations(OperationTable& table) {
   table.add("window|set_always_on_top",
             on_window([](Window& w, const Call& call, std::string& error) {
               auto value = call.bool_arg("value");
-              if (!value.ok()) error = value.error();
-              else w.set_always_on_top(value.value());
+              if (!value.ok())
+                error = value.error();
+              else
+                w.set_always_on_top(value.value());
               return nlohmann::json(nullptr);
             }));
   table.add("window|title", getter([](Window& w) { return w.title(); }));
   table.add("window|scale_factor", getter([](Window& w) { return w.scale_factor(); }));
-  table.add("window|inner_position", getter([](Window& w) { return position(w.inner_geometry()); }));
+  table.add("window|inner_position",
+            getter([](Window& w) { return position(w.inner_geometry()); }));
   table.add("window|inner_size", getter([](Window& w) { return size(w.inner_geometry()); }));
-  table.add("window|outer_position", getter([](Window& w) { return position(w.outer_geometry()); }));
+  table.add("window|outer_position",
+            getter([](Window& w) { return position(w.outer_geometry()); }));
   table.add("window|outer_size", getter([](Window& w) { return size(w.outer_geometry()); }));
   table.add("window|is_maximized", getter([](Window& w) { return w.is_maximized(); }));
   table.add("window|is_minimized", getter([](Window& w) { return w.is_minimized(); }));
@@ -85,30 +90,36 @@ void add_builtin_operations(OperationTable& table) {
   table.add("window|is_visible", getter([](Window& w) { return w.is_visible(); }));
   table.add("window|is_always_on_top", getter([](Window& w) { return w.is_always_on_top(); }));
   table.add("window|is_decorated", getter([](Window&) { return false; }));
-  for (const char* name : {"window|is_resizable", "window|is_maximizable",
-                           "window|is_minimizable", "window|is_closable", "window|is_enabled"}) {
+  for (const char* name : {"window|is_resizable", "window|is_maximizable", "window|is_minimizable",
+                           "window|is_closable", "window|is_enabled"}) {
     table.add(name, getter([](Window&) { return true; }));
   }
-  table.add("window|get_all_windows", getter([](Window& w) { return nlohmann::json::array({w.label()}); }));
+  table.add("window|get_all_windows",
+            getter([](Window& w) { return nlohmann::json::array({w.label()}); }));
 
-  table.add("webview|set_webview_zoom", on_window([](Window& w, const Call& call, std::string& error) {
+  table.add("webview|set_webview_zoom",
+            on_window([](Window& w, const Call& call, std::string& error) {
               auto value = call.number_arg("value");
-              if (!value.ok()) error = value.error();
-              else if (!(value.value() > 0 && value.value() <= 10)) error = "zoom out of range";
-              else w.set_zoom(value.value());
+              if (!value.ok())
+                error = value.error();
+              else if (!(value.value() > 0 && value.value() <= 10))
+                error = "zoom out of range";
+              else
+                w.set_zoom(value.value());
               return nlohmann::json(nullptr);
             }));
-  table.add("webview|get_all_webviews", getter([](Window& w) { return nlohmann::json::array({w.label()}); }));
+  table.add("webview|get_all_webviews",
+            getter([](Window& w) { return nlohmann::json::array({w.label()}); }));
 
   table.add("app|version", {RunOn::kMainThread, [](App& app, CallPtr call) {
-              call->resolve(app.config().identity.version);
-            }});
+                              call->resolve(app.config().identity.version);
+                            }});
   table.add("app|name", {RunOn::kMainThread, [](App& app, CallPtr call) {
-              call->resolve(app.config().identity.product_name);
-            }});
+                           call->resolve(app.config().identity.product_name);
+                         }});
   table.add("app|identifier", {RunOn::kMainThread, [](App& app, CallPtr call) {
-              call->resolve(app.config().identity.identifier);
-            }});
+                                 call->resolve(app.config().identity.identifier);
+                               }});
   table.add("app|supports_multiple_windows", constant(false));
 
   table.add("event|listen", listener(true));

@@ -14,7 +14,7 @@ namespace quorvane::framework {
 struct Window::Impl {
   App* app = nullptr;
   std::string label;
-  GtkWidget* window = nullptr;  // owned by GTK's toplevel list until destroyed
+  GtkWidget* window = nullptr;        // owned by GTK's toplevel list until destroyed
   WebKitWebView* web_view = nullptr;  // owned by `window`
   GObjectPtr<WebKitWebContext> context;
   GObjectPtr<WebKitUserContentManager> content;
@@ -42,8 +42,7 @@ Result<std::unique_ptr<Window>> Window::create(App& app) {
   auto data_dir = app_data_dir(config.identity, g_get_user_data_dir());
   auto cache_dir = app_data_dir(config.identity, g_get_user_cache_dir());
   auto data_manager = adopt(webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(),
-      nullptr));
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   impl->context = adopt(webkit_web_context_new_with_website_data_manager(data_manager.get()));
   register_page_scheme(impl->context.get(), config);
 
@@ -55,10 +54,10 @@ Result<std::unique_ptr<Window>> Window::create(App& app) {
   webkit_settings_set_javascript_can_open_windows_automatically(web_settings.get(), FALSE);
 
   const bool automation = automation_requested();
-  impl->web_view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", impl->context.get(), "user-content-manager",
-      impl->content.get(), "settings", web_settings.get(), "is-controlled-by-automation",
-      automation ? TRUE : FALSE, nullptr));
+  impl->web_view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl->context.get(), "user-content-manager",
+                   impl->content.get(), "settings", web_settings.get(),
+                   "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
   if (!impl->web_view) return Result<std::unique_ptr<Window>>::failure("cannot create web view");
 
   impl->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -101,34 +100,39 @@ Result<std::unique_ptr<Window>> Window::create(App& app) {
                      return self->listens("close-requested") ? TRUE : FALSE;
                    }),
                    window.get());
-  g_signal_connect(raw->window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) {
+  g_signal_connect(raw->window, "focus-in-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) {
                      auto* self = static_cast<Window*>(d);
                      self->impl_->app->handle_window_event(*self, WindowEvent::kFocused);
                      return FALSE;
                    }),
                    window.get());
-  g_signal_connect(raw->window, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) {
+  g_signal_connect(raw->window, "focus-out-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) {
                      auto* self = static_cast<Window*>(d);
                      self->impl_->app->handle_window_event(*self, WindowEvent::kUnfocused);
                      return FALSE;
                    }),
                    window.get());
-  g_signal_connect(raw->window, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEvent* e, gpointer d) {
-                     auto* self = static_cast<Window*>(d);
-                     const auto& c = e->configure;
-                     self->deliver_event("window-resized", {{"width", c.width}, {"height", c.height}});
-                     return FALSE;
-                   }),
-                   window.get());
+  g_signal_connect(
+      raw->window, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEvent* e, gpointer d) {
+        auto* self = static_cast<Window*>(d);
+        const auto& c = e->configure;
+        self->deliver_event("window-resized", {{"width", c.width}, {"height", c.height}});
+        return FALSE;
+      }),
+      window.get());
   g_signal_connect(raw->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer d) {
                      auto* self = static_cast<Window*>(d);
                      self->impl_->destroyed = true;
                      self->impl_->app->request_exit(0);
                    }),
                    window.get());
-  g_signal_connect(raw->web_view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer d) {
+  g_signal_connect(raw->web_view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer d) {
                      // A new page starts with no listeners of its own.
-                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<Window*>(d)->impl_->listened.clear();
+                     if (event == WEBKIT_LOAD_COMMITTED)
+                       static_cast<Window*>(d)->impl_->listened.clear();
                    }),
                    window.get());
 
@@ -221,8 +225,10 @@ WindowGeometry Window::outer_geometry() const {
 }
 
 void Window::set_listening(const std::string& event, bool on) {
-  if (on) impl_->listened.insert(event);
-  else impl_->listened.erase(event);
+  if (on)
+    impl_->listened.insert(event);
+  else
+    impl_->listened.erase(event);
 }
 
 bool Window::listens(const std::string& event) const { return impl_->listened.contains(event); }

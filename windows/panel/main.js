@@ -1,3 +1,6 @@
-// The page's entry: the screens start from here.
-const main = document.getElementById('main');
-main.textContent = 'Quorvane';
+// The page's entry. The screens start from here; until they exist the page loads the core (its
+// codes, clipboard and PIN modules register themselves) and the person's preferences.
+import { loadUi } from './core/index.js';
+
+loadUi();
+document.getElementById('main').textContent = 'Quorvane';
