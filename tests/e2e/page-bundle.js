@@ -6,19 +6,20 @@ import { fileURLToPath } from 'node:url';
 
 const SHIMS = fileURLToPath(new URL('../inview/', import.meta.url));
 
+const PAGE_BUILD = {
+  bundle: true,
+  format: 'iife',
+  globalName: '__test__',
+  target: 'safari17',
+  write: false,
+  alias: {
+    'node:test': resolve(SHIMS, 'shim-test.js'),
+    'node:assert/strict': resolve(SHIMS, 'shim-assert.js'),
+  },
+};
+
 export async function bundleForPage(entry) {
-  const result = await build({
-    entryPoints: [entry],
-    bundle: true,
-    format: 'iife',
-    globalName: '__test__',
-    target: 'safari17',
-    write: false,
-    alias: {
-      'node:test': resolve(SHIMS, 'shim-test.js'),
-      'node:assert/strict': resolve(SHIMS, 'shim-assert.js'),
-    },
-  });
+  const result = await build({ ...PAGE_BUILD, entryPoints: [entry] });
   return result.outputFiles[0].text;
 }
 
@@ -26,19 +27,11 @@ export async function bundleForPage(entry) {
 export async function bundleTestFiles(files) {
   const imports = files.map((f) => `import ${JSON.stringify(resolve(f))};`).join('\n');
   const result = await build({
+    ...PAGE_BUILD,
     stdin: {
       contents: `${imports}\nexport { runAll } from ${JSON.stringify(resolve(SHIMS, 'shim-test.js'))};`,
       resolveDir: process.cwd(),
       loader: 'js',
-    },
-    bundle: true,
-    format: 'iife',
-    globalName: '__test__',
-    target: 'safari17',
-    write: false,
-    alias: {
-      'node:test': resolve(SHIMS, 'shim-test.js'),
-      'node:assert/strict': resolve(SHIMS, 'shim-assert.js'),
     },
   });
   return result.outputFiles[0].text;

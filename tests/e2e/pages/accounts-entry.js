@@ -2,27 +2,14 @@
 // the panel core with recording stand-ins for the screens, and the steps the
 // tests drive. Every function answers JSON.
 import {
-  S, PIN_KEY, setScreens, setClock, showLock, loadUi, readStoredEnvelope, openHere, startOffline, enterApp,
+  S, PIN_KEY, setClock, showLock, loadUi, readStoredEnvelope, openHere, startOffline, enterApp,
   addAccount, copyCode, copySetupLink, flushClipboard, tick, setPin, checkPin, pinUntil, lockNow, readLocal,
 } from '../../../windows/panel/core/index.js';
 import { generateTotp } from '../../../shared/totp/src/totp.js';
+import { recordScreens } from './recording-screens.js';
 
-const seen = { locks: [], toasts: [], asks: [], shownCopied: 0 };
-const answers = [];
-
-setScreens({
-  toast: (message, kind = 'ok') => seen.toasts.push([message, kind]),
-  ask: async (options) => {
-    seen.asks.push(options.title);
-    return answers.length ? answers.shift() : false;
-  },
-  showLock: (mode, error = '') => {
-    S.lockMode = mode;
-    S.screen = 'lock';
-    seen.locks.push([mode, error]);
-  },
-  codeCopied: () => (seen.shownCopied += 1),
-});
+const { seen, answers } = recordScreens({ codeCopied: () => (seen.shownCopied += 1) });
+seen.shownCopied = 0;
 
 function state() {
   return {

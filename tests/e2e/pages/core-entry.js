@@ -2,25 +2,12 @@
 // panel core with recording stand-ins for the screens, and a few steps the
 // test drives. Every function answers JSON.
 import {
-  S, VAULT_KEY, PIN_KEY, PHOTO_KEY, setScreens, showLock, loadUi, readStoredEnvelope, openHere, startOffline, persist,
+  S, VAULT_KEY, PIN_KEY, PHOTO_KEY, showLock, loadUi, readStoredEnvelope, openHere, startOffline, persist,
   savesSettled, signOut, hostWindow, keepStore, readLocal, writeLocal,
 } from '../../../windows/panel/core/index.js';
+import { recordScreens } from './recording-screens.js';
 
-const seen = { locks: [], toasts: [], asks: [] };
-const answers = [];
-
-setScreens({
-  toast: (message, kind = 'ok') => seen.toasts.push([message, kind]),
-  ask: async (options) => {
-    seen.asks.push(options.title);
-    return answers.length ? answers.shift() : false;
-  },
-  showLock: (mode, error = '') => {
-    S.lockMode = mode;
-    S.screen = 'lock';
-    seen.locks.push([mode, error]);
-  },
-});
+const { seen, answers } = recordScreens();
 
 function state() {
   const envelope = readStoredEnvelope();
