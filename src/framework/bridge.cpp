@@ -3,6 +3,7 @@
 #include <string>
 
 #include "src/framework/app.h"
+#include "src/framework/bridge_message.h"
 #include "src/framework/bridge_script.h"
 #include "src/framework/gobject_ptr.h"
 #include "src/framework/webview_parts.h"
@@ -77,16 +78,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
   }
   g_autofree char* text = jsc_value_to_string(value);
-  auto message = nlohmann::json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object() || !message.contains("name") ||
-      !message["name"].is_string()) {
+  auto message = read_bridge_message(text);
+  if (!message) {
     respond(false, "malformed bridge message");
     return TRUE;
   }
-  bool bytes = message.value("bytes", false) == true;
-  auto args = message.contains("args") ? message["args"] : nlohmann::json::object();
-  auto call = std::make_unique<Call>(message["name"].get<std::string>(), std::move(args), bytes,
-                                     bridge->window->label(), std::move(respond));
+  auto call = std::make_unique<Call>(std::move(message->name), std::move(message->args),
+                                     message->bytes, bridge->window->label(), std::move(respond));
   try {
     route(*bridge->app, *bridge->window, std::move(call));
   } catch (const std::exception&) {

@@ -1,0 +1,32 @@
+// What a script in the page posts to the bridge's message handler directly, past
+// window.__QUORVANE__: every message is answered, and nothing it holds brings the program down.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startApp } from './harness.js';
+
+/** Posts each raw text to the handler; each answer as the host's envelope, parsed. */
+function post(app, texts) {
+  return app.evaluate(async (texts) => {
+    const channel = window.webkit.messageHandlers.quorvane;
+    const out = [];
+    for (const text of texts) out.push(JSON.parse(await channel.postMessage(text)));
+    return out;
+  }, texts);
+}
+
+test('malformed messages are answered "malformed bridge message", and the program goes on', { timeout: 60000 }, async () => {
+  const app = await startApp();
+  try {
+    const malformed = [
+      'not json',
+      '{"args":{}}',
+      '{"name":5}',
+      '{"name":"app|version","bytes":"yes"}',
+      '{"name":"clip_write","bytes":1,"args":{"text":"x"}}',
+    ];
+    const got = await post(app, [...malformed, '{"name":"app|version"}']);
+    assert.deepEqual(got, [...malformed.map(() => ({ err: 'malformed bridge message' })), { ok: '2.3.0' }]);
+  } finally {
+    await app.close();
+  }
+});
