@@ -186,13 +186,21 @@ describe('locking', () => {
     assert.deepEqual(v.seen.locks, [['pin', '']]);
   });
 
-  it('a system clock set back an hour cannot keep the vault unlocked, nor one set forward lock it early', async () => {
+  it('a system that slept locks at the next check: its wall clock moved on while the monotonic clock stood still', async () => {
+    for (const asleep of [PIN_AWAY_MS, 8 * 3600000]) {
+      const v = await openVault({ accounts: [ACME] });
+      await setPin('1234');
+      markActive();
+      await v.clock.advance(1000);
+      v.clock.stepWall(asleep); // Linux's monotonic clock does not count a suspend
+      await checkIdle();
+      assert.deepEqual([S.pinLocked, v.seen.locks], [true, [['pin', '']]], `asleep ${asleep} ms`);
+    }
+  });
+
+  it('a system clock set back an hour cannot keep the vault unlocked', async () => {
     const v = await openVault({ accounts: [ACME] });
     await setPin('1234');
-    markActive();
-    v.clock.stepWall(86400000);
-    await checkIdle();
-    assert.equal(S.pinLocked, false);
     markActive();
     v.clock.stepWall(-3600000);
     await v.clock.advance(PIN_AWAY_MS - 1);

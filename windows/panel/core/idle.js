@@ -1,6 +1,9 @@
 // Locking the open vault behind the PIN screen: by hand, and after a minute
-// without input. The minute is measured on the monotonic clock, so a system
-// clock set back cannot keep the vault unlocked.
+// without input. The minute is measured on both clocks, and the longer count
+// wins: the monotonic clock, so a system clock set back cannot keep the vault
+// unlocked, and the wall clock, because the monotonic clock (CLOCK_MONOTONIC
+// under WebKitGTK) stands still while the system sleeps, and a laptop closed
+// within the minute must still come back locked.
 //
 // S.lastActive keeps the wall-clock time of the last input, as every input
 // handler writes it. The time between inputs is taken from the monotonic
@@ -27,15 +30,15 @@ export function markActive() {
   activeAt = monotonic();
 }
 
-/** Milliseconds since the last input, on the monotonic clock. */
+/** Milliseconds since the last input: the longer of the monotonic and the wall-clock counts. */
 export function awayFor() {
   const mono = monotonic();
+  const ago = Math.max(0, now() - S.lastActive) || 0;
   if (S.lastActive !== seenStamp) {
-    const ago = Math.max(0, now() - S.lastActive) || 0;
     seenStamp = S.lastActive;
     activeAt = Math.min(mono, Math.max(activeAt, mono - ago));
   }
-  return mono - activeAt;
+  return Math.max(mono - activeAt, ago);
 }
 
 /**
