@@ -114,16 +114,23 @@ describe('the clipboard wipe', () => {
     assert.equal(v.clip.clears, 0);
   });
 
-  it('is not moved by the system clock: set back an hour or forward a day, the wipe comes 30 s after the copy', async () => {
-    for (const step of [-3600000, 86400000]) {
-      const v = await openVault({ accounts: [ACME] });
-      await copyCode(S.accounts[0]);
-      v.clock.stepWall(step);
-      await flushClipboard(); // a window focus
-      assert.equal(v.clip.clears, 0, 'not due yet');
-      await v.clock.advance(30000);
-      assert.equal(v.clip.text, null);
-    }
+  it('is not held back by a system clock set back an hour: the wipe comes 30 s after the copy', async () => {
+    const v = await openVault({ accounts: [ACME] });
+    await copyCode(S.accounts[0]);
+    v.clock.stepWall(-3600000);
+    await flushClipboard(); // a window focus
+    assert.equal(v.clip.clears, 0, 'not due yet');
+    await v.clock.advance(30000);
+    assert.equal(v.clip.text, null);
+  });
+
+  it('runs on the focus after the system slept: the wall clock moved on while the monotonic clock stood still', async () => {
+    const v = await openVault({ accounts: [ACME], answers: [true] });
+    await copySetupLink(S.accounts[0]);
+    await v.clock.advance(5000);
+    v.clock.stepWall(3600000); // Linux's monotonic clock does not count a suspend
+    await flushClipboard(); // the window gets the focus back
+    assert.deepEqual([v.clip.text, S.clip.due], [null, 0]);
   });
 
   it('runs on focus once due, even when its timer did not fire (a suspended page)', async () => {

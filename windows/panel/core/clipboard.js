@@ -2,12 +2,13 @@
 // text goes on the clipboard through the host's clip_write, which marks it
 // for clipboard managers to leave alone; the wipe goes through the
 // framework's clipboard clear, which never reads the clipboard. The wipe
-// is timed on the monotonic clock, so a system clock set back cannot keep a
-// code on the clipboard.
+// falls due on whichever clock gets there first: the monotonic clock, so a
+// system clock set back cannot keep a code on the clipboard, and the wall
+// clock, because the monotonic clock stands still while the system sleeps.
 
 import { buildOtpauthUri } from '../../../shared/totp/src/uri.js';
 import { S, CLIPBOARD_CLEAR_SECONDS } from './state.js';
-import { monotonic, later, cancel } from './clock.js';
+import { now, monotonic, later, cancel } from './clock.js';
 import { nativeInvoke, clearClipboard } from './bridge.js';
 import { persist } from './save-queue.js';
 import { ask, toast, codeCopied } from './screens.js';
@@ -32,6 +33,8 @@ export async function writeClipboard(text) {
 // Counts the wipes scheduled, so a wipe (or its timer) can tell whether a
 // later copy has scheduled one of its own meanwhile: due times may be equal.
 let scheduled = 0;
+// The pending wipe's due time on the wall clock (S.clip.due holds it on the monotonic clock).
+let dueWall = 0;
 
 /** Empties the clipboard; the wipe stays due when that fails. */
 async function wipe() {
@@ -62,6 +65,7 @@ export function scheduleClipboardClear(always = false) {
     return;
   }
   S.clip.due = monotonic() + CLEAR_MS;
+  dueWall = now() + CLEAR_MS;
   S.clip.timer = later(() => {
     if (scheduled === mine) wipe();
   }, CLEAR_MS);
@@ -83,7 +87,7 @@ function clearAfterFailure(always) {
  */
 export async function flushClipboard(force = false) {
   if (!S.clip.due) return;
-  if (!force && monotonic() < S.clip.due) return;
+  if (!force && monotonic() < S.clip.due && now() < dueWall) return;
   await wipe();
 }
 
