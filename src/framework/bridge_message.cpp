@@ -3,8 +3,16 @@
 namespace quorvane::framework {
 
 std::optional<BridgeMessage> read_bridge_message(std::string_view text) {
-  auto message = nlohmann::json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) return std::nullopt;
+  // The reader itself keeps its own stack; the callback stops it from building anything deeper.
+  bool too_deep = false;
+  auto message = nlohmann::json::parse(
+      text,
+      [&too_deep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        if (depth >= kMaxBridgeDepth) too_deep = true;
+        return !too_deep;
+      },
+      false);
+  if (too_deep || message.is_discarded() || !message.is_object()) return std::nullopt;
   auto name = message.find("name");
   if (name == message.end() || !name->is_string()) return std::nullopt;
   BridgeMessage read;

@@ -30,3 +30,14 @@ test('malformed messages are answered "malformed bridge message", and the progra
     await app.close();
   }
 });
+
+test('arguments nested too deeply are refused before any command takes them', { timeout: 60000 }, async () => {
+  const app = await startApp();
+  try {
+    const deep = `{"name":"fb_auth","args":{"action":"lookup","body":${'['.repeat(100000)}${']'.repeat(100000)}}}`;
+    const got = await post(app, [deep, '{"name":"fb_auth","args":{"action":"lookup","body":[[[]]]}}']);
+    assert.deepEqual(got, [{ err: 'malformed bridge message' }, { err: 'not available yet' }]);
+  } finally {
+    await app.close();
+  }
+});

@@ -50,5 +50,23 @@ TEST(ReadBridgeMessage, RefusesWhatIsNotAMessage) {
   }
 }
 
+std::string nested_args(int levels) {
+  return R"({"name":"fb_auth","args":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+}
+
+// The message object is the first level and `args` the second.
+TEST(ReadBridgeMessage, RefusesValuesNestedDeeperThanTheLimit) {
+  const int deepest_args = kMaxBridgeDepth - 1;
+  auto at_limit = read_bridge_message(nested_args(deepest_args));
+  ASSERT_TRUE(at_limit);
+  EXPECT_TRUE(at_limit->args.is_array());
+  for (int levels : {deepest_args + 1, 100000}) {
+    EXPECT_FALSE(read_bridge_message(nested_args(levels))) << levels;
+  }
+  std::string objects = "{}";
+  for (int level = 2; level <= kMaxBridgeDepth; ++level) objects = R"({"a":)" + objects + "}";
+  EXPECT_FALSE(read_bridge_message(R"({"name":"x","args":)" + objects + "}"));
+}
+
 }  // namespace
 }  // namespace quorvane::framework
