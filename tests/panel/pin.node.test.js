@@ -45,6 +45,16 @@ describe('the stored PIN', () => {
     await assert.rejects(setPin('12a4'));
   });
 
+  it('that storage refuses is not reported as set: setPin rejects, and a PIN set before stays as it was', async () => {
+    const { local } = await pinPage();
+    await setPin('1234');
+    const before = local.map.get(PIN_KEY);
+    local.refuseWrites = true;
+    await assert.rejects(setPin('5678'), { message: 'Could not save. Storage is unavailable.' });
+    assert.equal(local.map.get(PIN_KEY), before);
+    assert.equal(await checkPin('1234'), 'ok');
+  });
+
   const records = [
     ['a full record', '{"salt":"c2FsdA==","hash":"aGFzaA==","fails":0,"until":0}', true],
     ['no hash', '{"salt":"c2FsdA=="}', false],

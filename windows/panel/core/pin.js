@@ -9,6 +9,7 @@ import { subtle, randomBytes, toBase64, fromBase64 } from '../../../shared/vault
 import { S, PIN_KEY, vaultGen } from './state.js';
 import { now } from './clock.js';
 import { readLocal, writeLocal, removeLocal } from './storage.js';
+import { STORAGE_REFUSED } from './save-queue.js';
 import { DEVICE, ask, showLock, toast } from './screens.js';
 import { setCoreHooks, flushClipboard } from './core-hooks.js';
 import { wipeDevice, signOut } from './wipe.js';
@@ -42,13 +43,18 @@ export function pinOn() {
   return pinState() !== null;
 }
 
-/** Writes the record as JSON; null removes it. Storage errors are ignored. */
+/**
+ * Writes the record as JSON; null removes it. Storage errors are ignored
+ * (a wrong-try count that cannot be written is lost); the answer tells
+ * whether the write landed, for those that must not report it otherwise.
+ */
 export function savePin(record) {
   try {
     if (record) writeLocal(PIN_KEY, JSON.stringify(record));
     else removeLocal(PIN_KEY);
+    return true;
   } catch {
-    // A wrong-try count that cannot be written is lost; nothing else can be done.
+    return false;
   }
 }
 
@@ -58,11 +64,15 @@ export async function pinDigest(pin, salt) {
   return toBase64(new Uint8Array(await subtle().sign('HMAC', key, utf8.encode(pin))));
 }
 
-/** Stores a new PIN (four digits) under a fresh salt, with no wrong tries. */
+/**
+ * Stores a new PIN (four digits) under a fresh salt, with no wrong tries.
+ * Rejects when storage refused it, so nobody is told a PIN guards the vault
+ * when none (or the old one) does.
+ */
 export async function setPin(pin) {
   if (typeof pin !== 'string' || !/^[0-9]{4}$/.test(pin)) throw new Error('A PIN is four digits.');
   const salt = toBase64(randomBytes(SALT_BYTES));
-  savePin({ salt, hash: await pinDigest(pin, salt), fails: 0, until: 0 });
+  if (!savePin({ salt, hash: await pinDigest(pin, salt), fails: 0, until: 0 })) throw new Error(STORAGE_REFUSED);
 }
 
 /** The wait after this many wrong tries in a row: none for the first four, then 30 s doubling, at most an hour. */
