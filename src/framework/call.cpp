@@ -137,8 +137,15 @@ void Call::reject(std::string text) { answer(false, std::move(text)); }
 
 void Call::answer(bool ok, nlohmann::json value) {
   if (answered_.exchange(true)) return;
-  // Always through the main context, so the web view is touched only on the main thread.
-  g_main_context_invoke(nullptr, deliver, new Delivery{responder_, ok, std::move(value)});
+  auto* delivery = new Delivery{responder_, ok, std::move(value)};
+  // The web view is touched only on the main thread: at once on the thread that runs the main
+  // loop, otherwise queued for it. (g_main_context_invoke would run it on the calling thread
+  // whenever the context is free, as it is once the loop has ended.)
+  if (g_main_context_is_owner(g_main_context_default())) {
+    deliver(delivery);
+  } else {
+    g_idle_add_full(G_PRIORITY_DEFAULT, deliver, delivery, nullptr);
+  }
 }
 
 }  // namespace quorvane::framework
