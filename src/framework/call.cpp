@@ -137,7 +137,9 @@ void Call::reject(std::string text) { answer(false, std::move(text)); }
 
 void Call::answer(bool ok, nlohmann::json value) {
   if (answered_.exchange(true)) return;
-  auto* delivery = new Delivery{responder_, ok, std::move(value)};
+  // The responder goes with the answer, so what it holds of the web view is let go where the
+  // answer is delivered, not on whichever thread drops this call later.
+  auto* delivery = new Delivery{std::move(responder_), ok, std::move(value)};
   // The web view is touched only on the main thread: at once on the thread that runs the main
   // loop, otherwise queued for it. (g_main_context_invoke would run it on the calling thread
   // whenever the context is free, as it is once the loop has ended.)
