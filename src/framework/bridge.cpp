@@ -95,9 +95,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 }  // namespace
 
-bool shows_own_page(WebKitWebView* web_view) {
-  const char* uri = webkit_web_view_get_uri(web_view);
+bool is_own_page_uri(const char* uri) {
   return uri && g_str_has_prefix(uri, "quorvane://localhost/");
+}
+
+bool shows_own_page(WebKitWebView* web_view) {
+  return is_own_page_uri(webkit_web_view_get_uri(web_view));
 }
 
 void attach_bridge(WebKitUserContentManager* content, WebKitWebView* web_view, App& app,

@@ -32,5 +32,7 @@ void allow_automation(WebKitWebContext* context, WebKitWebView* web_view, const 
 
 // True when the web view shows our own page (the bridge answers nothing else).
 bool shows_own_page(WebKitWebView* web_view);
+// True when `uri` is an address of our own page's origin.
+bool is_own_page_uri(const char* uri);
 
 }  // namespace quorvane::framework

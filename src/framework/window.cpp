@@ -25,6 +25,20 @@ struct Window::Impl {
 
 namespace {
 
+// Navigations stay on the page's origin: a script, a dropped file or a dropped link never
+// replaces the panel with another document. (The bridge reads the view's address, which already
+// names the next document while the current one still runs, so no other document may get in.)
+gboolean keep_to_own_page(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_page_uri(uri)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
 std::string app_data_dir(const Identity& identity, const char* base) {
   g_autofree char* path = g_build_filename(base, identity.identifier.c_str(), "webview", nullptr);
   return path;
@@ -128,6 +142,7 @@ Result<std::unique_ptr<Window>> Window::create(App& app) {
                      self->impl_->app->request_exit(0);
                    }),
                    window.get());
+  g_signal_connect(raw->web_view, "decide-policy", G_CALLBACK(keep_to_own_page), nullptr);
   g_signal_connect(raw->web_view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer d) {
                      // A new page starts with no listeners of its own.

@@ -41,3 +41,24 @@ test('arguments nested too deeply are refused before any command takes them', { 
     await app.close();
   }
 });
+
+test('the window stays on the page: a navigation elsewhere is refused and the bridge still answers', { timeout: 60000 }, async () => {
+  const app = await startApp();
+  try {
+    await app.evaluate(async () => {
+      window.__stillHere = true;
+      for (const target of ['about:blank', 'data:text/html,<p>elsewhere', 'file:///etc/hostname']) {
+        location.href = target;
+        await new Promise((resolve) => setTimeout(resolve, 300));
+      }
+    }).catch(() => {});
+    const after = await app.evaluate(async () => ({
+      here: window.__stillHere === true,
+      href: location.href,
+      version: await window.__QUORVANE__.app.getVersion(),
+    }));
+    assert.deepEqual(after, { here: true, href: 'quorvane://localhost/index.html', version: '2.3.0' });
+  } finally {
+    await app.close();
+  }
+});
