@@ -1,6 +1,7 @@
 // Quorvane's entry: assembles the application, builds its configuration on a thread of its
 // own, and runs the event loop until the program ends.
 #include <pthread.h>
+#include <sodium.h>
 #include <sys/resource.h>
 
 #include <cstring>
@@ -57,6 +58,8 @@ int main(int, char** argv) {
   // Decrypted secrets pass through this process: never into a core file.
   rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
+  // libsodium wants its one initialisation before the first random bytes (nonces, master key).
+  if (sodium_init() < 0) framework::fail_fast("failed to start Quorvane: libsodium is unusable");
   framework::remember_arguments(argv);
 
   framework::Builder builder;
