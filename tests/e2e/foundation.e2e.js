@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { PROGRAM, dirsEnv, freshDirs, startApp } from './harness.js';
+import { windowsOf } from './desktop.js';
 
 test('the window opens centred at its size, titled Quorvane, without a title bar', async () => {
   const app = await startApp();
@@ -144,12 +145,17 @@ test('local storage survives a restart, and destroying the window ends with exit
 test('the window cannot be made smaller than 620 × 560 but can grow without limit', async () => {
   const app = await startApp();
   try {
-    // This program's own window: other tests' windows share the display.
-    const id = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(app.pid()), '--name', '^Quorvane$'], { encoding: 'utf8' }).trim().split('\n')[0];
+    // This program's own window as the window manager manages it (other tests share the display).
+    let id;
+    for (let i = 0; i < 100 && !id; i++) {
+      [id] = windowsOf(app.pid());
+      if (!id) await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.ok(id, 'the window manager shows no window of the program');
     // The window manager applies a resize when it gets to it: wait for the size to change.
     const sizeAfter = async (width, height) => {
       const before = await app.evaluate(async () => window.__QUORVANE__.invoke('window|inner_size'));
-      execFileSync('xdotool', ['windowsize', id, String(width), String(height)]);
+      execFileSync('wmctrl', ['-i', '-r', id, '-e', `0,-1,-1,${width},${height}`]);
       for (let i = 0; i < 50; i++) {
         await new Promise((resolve) => setTimeout(resolve, 100));
         const size = await app.evaluate(async () => window.__QUORVANE__.invoke('window|inner_size'));
