@@ -16,7 +16,7 @@ namespace {
 constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
 constexpr const char* kGroup = "Desktop Entry";
 
-// A key-file string value (Desktop Entry Specification, "Possible value types").
+// A key-file string value (freedesktop.org Desktop Entry format, "Possible value types").
 std::string escape_string_value(std::string_view value) {
   std::string out;
   for (char c : value) {
