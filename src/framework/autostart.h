@@ -8,7 +8,7 @@
 
 namespace quorvane::framework {
 
-// One argument of an Exec line (Desktop Entry Specification, "The Exec key"): quoted when it
+// One argument of an Exec line (freedesktop.org Desktop Entry format, "The Exec key"): quoted when it
 // holds a reserved character, with `"`, `` ` ``, `$` and `\` escaped inside the quotes, and
 // `%` doubled (field codes).
 std::string desktop_exec_argument(std::string_view argument);
