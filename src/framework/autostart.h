@@ -8,8 +8,8 @@
 
 namespace quorvane::framework {
 
-// One argument of an Exec line (freedesktop.org Desktop Entry format, "The Exec key"): quoted when it
-// holds a reserved character, with `"`, `` ` ``, `$` and `\` escaped inside the quotes, and
+// One argument of an Exec line (freedesktop.org Desktop Entry format, "The Exec key"): quoted when
+// it holds a reserved character, with `"`, `` ` ``, `$` and `\` escaped inside the quotes, and
 // `%` doubled (field codes).
 std::string desktop_exec_argument(std::string_view argument);
 
