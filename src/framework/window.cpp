@@ -13,6 +13,7 @@ namespace quorvane::framework {
 
 struct Window::Impl {
   App* app = nullptr;
+  Window* self = nullptr;
   std::string label;
   GtkWidget* window = nullptr;        // owned by GTK's toplevel list until destroyed
   WebKitWebView* web_view = nullptr;  // owned by `window`
@@ -37,6 +38,41 @@ gboolean keep_to_own_page(WebKitWebView*, WebKitPolicyDecision* decision,
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_page_uri(uri)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+// The window's signal handlers; each gets the window's Impl as its data.
+Window::Impl* impl_of(gpointer data) { return static_cast<Window::Impl*>(data); }
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* impl = impl_of(data);
+  impl->app->handle_window_event(*impl->self, WindowEvent::kCloseRequested);
+  impl->self->deliver_event("close-requested", nullptr);
+  // Held while the page handles it; the page destroys the window when done.
+  return impl->self->listens("close-requested") ? TRUE : FALSE;
+}
+
+gboolean on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer data) {
+  auto* impl = impl_of(data);
+  impl->app->handle_window_event(*impl->self,
+                                 event->in ? WindowEvent::kFocused : WindowEvent::kUnfocused);
+  return FALSE;
+}
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+  impl_of(data)->self->deliver_event("window-resized",
+                                     {{"width", event->width}, {"height", event->height}});
+  return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* impl = impl_of(data);
+  impl->destroyed = true;
+  impl->app->request_exit(0);
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  // A new page starts with no listeners of its own.
+  if (event == WEBKIT_LOAD_COMMITTED) impl_of(data)->listened.clear();
 }
 
 std::string app_data_dir(const Identity& identity, const char* base) {
@@ -106,50 +142,14 @@ Result<std::unique_ptr<Window>> Window::create(App& app) {
   if (automation) allow_automation(raw->context.get(), raw->web_view, config.identity);
 
   // Signal connections, each to a named handler; they live as long as the GTK window.
-  g_signal_connect(raw->window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) {
-                     auto* self = static_cast<Window*>(d);
-                     self->impl_->app->handle_window_event(*self, WindowEvent::kCloseRequested);
-                     self->deliver_event("close-requested", nullptr);
-                     // Held while the page handles it; the page destroys the window when done.
-                     return self->listens("close-requested") ? TRUE : FALSE;
-                   }),
-                   window.get());
-  g_signal_connect(raw->window, "focus-in-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) {
-                     auto* self = static_cast<Window*>(d);
-                     self->impl_->app->handle_window_event(*self, WindowEvent::kFocused);
-                     return FALSE;
-                   }),
-                   window.get());
-  g_signal_connect(raw->window, "focus-out-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) {
-                     auto* self = static_cast<Window*>(d);
-                     self->impl_->app->handle_window_event(*self, WindowEvent::kUnfocused);
-                     return FALSE;
-                   }),
-                   window.get());
-  g_signal_connect(
-      raw->window, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEvent* e, gpointer d) {
-        auto* self = static_cast<Window*>(d);
-        const auto& c = e->configure;
-        self->deliver_event("window-resized", {{"width", c.width}, {"height", c.height}});
-        return FALSE;
-      }),
-      window.get());
-  g_signal_connect(raw->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer d) {
-                     auto* self = static_cast<Window*>(d);
-                     self->impl_->destroyed = true;
-                     self->impl_->app->request_exit(0);
-                   }),
-                   window.get());
+  raw->self = window.get();
+  g_signal_connect(raw->window, "delete-event", G_CALLBACK(on_delete_event), raw);
+  g_signal_connect(raw->window, "focus-in-event", G_CALLBACK(on_focus_change), raw);
+  g_signal_connect(raw->window, "focus-out-event", G_CALLBACK(on_focus_change), raw);
+  g_signal_connect(raw->window, "configure-event", G_CALLBACK(on_configure), raw);
+  g_signal_connect(raw->window, "destroy", G_CALLBACK(on_destroy), raw);
   g_signal_connect(raw->web_view, "decide-policy", G_CALLBACK(keep_to_own_page), nullptr);
-  g_signal_connect(raw->web_view, "load-changed",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer d) {
-                     // A new page starts with no listeners of its own.
-                     if (event == WEBKIT_LOAD_COMMITTED)
-                       static_cast<Window*>(d)->impl_->listened.clear();
-                   }),
-                   window.get());
+  g_signal_connect(raw->web_view, "load-changed", G_CALLBACK(on_load_changed), raw);
 
   std::string url = std::string(kPageOrigin) + "/" + settings.url;
   webkit_web_view_load_uri(raw->web_view, url.c_str());
@@ -161,8 +161,8 @@ Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Window::~Window() {
   if (!impl_->destroyed && impl_->window) {
-    g_signal_handlers_disconnect_by_data(impl_->window, this);
-    g_signal_handlers_disconnect_by_data(impl_->web_view, this);
+    g_signal_handlers_disconnect_by_data(impl_->window, impl_.get());
+    g_signal_handlers_disconnect_by_data(impl_->web_view, impl_.get());
     gtk_widget_destroy(impl_->window);
   }
 }
