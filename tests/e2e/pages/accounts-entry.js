@@ -2,11 +2,11 @@
 // the panel core with recording stand-ins for the screens, and the steps the
 // tests drive. Every function answers JSON.
 import {
-  S, PIN_KEY, setClock, showLock, loadUi, readStoredEnvelope, openHere, startOffline, enterApp,
+  S, PIN_KEY, setClock, startOffline, enterApp,
   addAccount, copyCode, copySetupLink, flushClipboard, tick, setPin, checkPin, pinUntil, lockNow, readLocal,
 } from '../../../windows/panel/core/index.js';
 import { generateTotp } from '../../../shared/totp/src/totp.js';
-import { recordScreens } from './recording-screens.js';
+import { recordScreens, startPage } from './recording-screens.js';
 
 const { seen, answers } = recordScreens({ codeCopied: () => (seen.shownCopied += 1) });
 seen.shownCopied = 0;
@@ -25,10 +25,7 @@ function state() {
 
 /** The start of the page: preferences, then the stored vault (behind the PIN when set) or the sign-in door. */
 export async function boot() {
-  loadUi();
-  S.envelope = readStoredEnvelope();
-  if (S.envelope) await openHere();
-  else showLock('signin');
+  await startPage();
   return state();
 }
 

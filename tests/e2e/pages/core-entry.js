@@ -2,10 +2,10 @@
 // panel core with recording stand-ins for the screens, and a few steps the
 // test drives. Every function answers JSON.
 import {
-  S, VAULT_KEY, PIN_KEY, PHOTO_KEY, showLock, loadUi, readStoredEnvelope, openHere, startOffline, persist,
+  S, VAULT_KEY, PIN_KEY, PHOTO_KEY, readStoredEnvelope, startOffline, persist,
   savesSettled, signOut, hostWindow, keepStore, readLocal, writeLocal,
 } from '../../../windows/panel/core/index.js';
-import { recordScreens } from './recording-screens.js';
+import { recordScreens, startPage } from './recording-screens.js';
 
 const { seen, answers } = recordScreens();
 
@@ -23,10 +23,7 @@ function state() {
 
 /** The start of the page: preferences, then the stored vault or the sign-in door. */
 export async function boot() {
-  loadUi();
-  S.envelope = readStoredEnvelope();
-  if (S.envelope) await openHere();
-  else showLock('signin');
+  await startPage();
   return state();
 }
 

@@ -1,6 +1,6 @@
 // Stand-ins for the screens that record what the core showed and asked, for the end-to-end
 // entry pages. `answers` holds the replies the next questions get (false when empty).
-import { S, setScreens } from '../../../windows/panel/core/index.js';
+import { S, loadUi, openHere, readStoredEnvelope, setScreens, showLock } from '../../../windows/panel/core/index.js';
 
 export function recordScreens(extra = {}) {
   const seen = { locks: [], toasts: [], asks: [] };
@@ -19,4 +19,12 @@ export function recordScreens(extra = {}) {
     ...extra,
   });
   return { seen, answers };
+}
+
+/** The start of the page: preferences, then the stored vault (behind the PIN when set) or the sign-in door. */
+export async function startPage() {
+  loadUi();
+  S.envelope = readStoredEnvelope();
+  if (S.envelope) await openHere();
+  else showLock('signin');
 }
