@@ -6,13 +6,13 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { startApp } from './harness.js';
-import { closeThroughWindowManager, windowsOf } from './desktop.js';
+import { closeThroughWindowManager, managedWindowOf } from './desktop.js';
 
 const CLOSE_GRACE_MS = 1500;
 
 const triggers = {
   "the page's window|close": (app) => app.evaluate(async () => void window.__QUORVANE__.window.close()),
-  "the window manager's close": async (app) => closeThroughWindowManager(windowsOf(app.pid())[0]),
+  "the window manager's close": async (app) => closeThroughWindowManager(await managedWindowOf(app.pid())),
 };
 
 for (const [name, request] of Object.entries(triggers)) {
@@ -72,7 +72,7 @@ test("the window manager's and the page's close requests together end the progra
       await window.__QUORVANE__.event.listen('close-requested', () => (window.__closeRequests += 1));
     });
     const requested = Date.now();
-    closeThroughWindowManager(windowsOf(app.pid())[0]);
+    closeThroughWindowManager(await managedWindowOf(app.pid()));
     await app.evaluate(async () => window.__QUORVANE__.window.close());
     const heard = await app.evaluate(async () => {
       const end = Date.now() + 1000;

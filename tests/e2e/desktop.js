@@ -14,6 +14,17 @@ export function windowsOf(pid) {
     .map((fields) => fields[0]);
 }
 
+/** The window of process `pid` once the window manager manages it; it may map it late under load. */
+export async function managedWindowOf(pid, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const [id] = windowsOf(pid);
+    if (id) return id;
+    if (Date.now() > end) throw new Error(`the window manager shows no window of process ${pid}`);
+    await sleep(50);
+  }
+}
+
 /** Asks the window manager to close the window (_NET_CLOSE_WINDOW). */
 export function closeThroughWindowManager(id) {
   execFileSync('wmctrl', ['-i', '-c', id]);

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { PROGRAM, dirsEnv, freshDirs, startApp } from './harness.js';
-import { windowsOf } from './desktop.js';
+import { managedWindowOf } from './desktop.js';
 
 test('the window opens centred at its size, titled Quorvane, without a title bar', async () => {
   const app = await startApp();
@@ -146,12 +146,7 @@ test('the window cannot be made smaller than 620 × 560 but can grow without lim
   const app = await startApp();
   try {
     // This program's own window as the window manager manages it (other tests share the display).
-    let id;
-    for (let i = 0; i < 100 && !id; i++) {
-      [id] = windowsOf(app.pid());
-      if (!id) await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    assert.ok(id, 'the window manager shows no window of the program');
+    const id = await managedWindowOf(app.pid());
     // The window manager applies a resize when it gets to it: wait for the size to change.
     const sizeAfter = async (width, height) => {
       const before = await app.evaluate(async () => window.__QUORVANE__.invoke('window|inner_size'));

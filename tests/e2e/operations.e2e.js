@@ -52,7 +52,12 @@ test('window control, getters, zoom and page events work from the page', { timeo
 
     await call(app, 'window|maximize');
     assert.equal(await until(app, 'window|is_maximized', true), true);
-    const resized = await app.evaluate(async () => window.__resized);
+    // The window manager reports the new size after the maximized state, so wait for it.
+    let resized = [];
+    for (const end = Date.now() + 5000; Date.now() < end; await sleep(50)) {
+      resized = await app.evaluate(async () => window.__resized);
+      if (resized.some((size) => size.width > 1120)) break;
+    }
     assert.ok(resized.some((size) => size.width > 1120), JSON.stringify(resized));
     await call(app, 'window|unmaximize');
     assert.equal(await until(app, 'window|is_maximized', false), false);
