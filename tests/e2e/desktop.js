@@ -4,10 +4,24 @@ import { execFileSync, spawn } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { PROGRAM, dirsEnv } from './harness.js';
 
+/**
+ * wmctrl's listing of the managed windows. A window that goes between wmctrl's list and its
+ * query of that window fails the run with BadWindow (other tests' windows come and go), so
+ * that failure is tried again.
+ */
+function listWindows() {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return execFileSync('wmctrl', ['-l', '-p'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+    } catch (error) {
+      if (attempt === 5 || !String(error.stderr).includes('BadWindow')) throw error;
+    }
+  }
+}
+
 /** Ids of the windows the window manager manages for process `pid`. */
 export function windowsOf(pid) {
-  const listing = execFileSync('wmctrl', ['-l', '-p'], { encoding: 'utf8' });
-  return listing
+  return listWindows()
     .split('\n')
     .map((line) => line.trim().split(/\s+/))
     .filter((fields) => fields.length >= 3 && Number(fields[2]) === pid)
@@ -45,22 +59,19 @@ export async function launch(dirs, args = [], { cwd, limitMs = 15000, stopOnWind
   child.stderr.on('data', (chunk) => (stderr += chunk));
   const ended = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
   const shown = new Set();
-  let code;
   const end = Date.now() + limitMs;
-  for (;;) {
-    const result = await Promise.race([ended, sleep(50).then(() => undefined)]);
-    if (result !== undefined) {
-      code = result;
-      break;
+  try {
+    for (;;) {
+      const result = await Promise.race([ended, sleep(50).then(() => undefined)]);
+      if (result !== undefined) return { code: result, windows: [...shown], stderr };
+      for (const id of windowsOf(child.pid)) shown.add(id);
+      if (Date.now() > end || (stopOnWindow && shown.size > 0)) break;
     }
-    for (const id of windowsOf(child.pid)) shown.add(id);
-    if (Date.now() > end || (stopOnWindow && shown.size > 0)) {
-      child.kill('SIGKILL');
-      code = await ended;
-      break;
-    }
+  } finally {
+    // Never left running, also when following it failed.
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
   }
-  return { code, windows: [...shown], stderr };
+  return { code: await ended, windows: [...shown], stderr };
 }
 
 /** Reads until `done(value)` holds or `timeoutMs` passes; returns the last value read. */

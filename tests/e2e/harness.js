@@ -40,7 +40,8 @@ export function dirsEnv(dirs) {
 
 // One request to the driver on a connection of its own: the driver closes connections without
 // saying so, and a reused keep-alive socket then fails.
-function driverRequest(method, url, body) {
+// A request the driver never answers fails after `timeoutMs` instead of holding the run.
+function driverRequest(method, url, body, timeoutMs = 180000) {
   return new Promise((resolveRequest, reject) => {
     const payload = body === undefined ? undefined : JSON.stringify(body);
     const req = httpRequest(url, {
@@ -62,6 +63,7 @@ function driverRequest(method, url, body) {
       });
     });
     req.on('error', reject);
+    req.setTimeout(timeoutMs, () => req.destroy(new Error(`the driver did not answer ${method} ${url} within ${timeoutMs} ms`)));
     req.end(payload);
   });
 }
@@ -75,6 +77,24 @@ function freePort() {
       server.close(() => resolvePort(port));
     });
   });
+}
+
+/** Whether process `pid` still runs (a zombie has ended). */
+function isRunning(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat[stat.lastIndexOf(')') + 2] !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+function kill(pid, signal) {
+  try {
+    process.kill(pid, signal);
+  } catch {
+    /* already gone */
+  }
 }
 
 async function waitFor(check, what, timeoutMs = 20000, stepMs = 50) {
@@ -166,65 +186,83 @@ class App {
   hasEnded() {
     if (existsSync(join(this.state, 'exit'))) return true;
     const pid = this.pid();
-    if (!pid) return false;
-    try {
-      process.kill(pid, 0);
-      return false;
-    } catch {
-      return true;
-    }
+    return pid ? !isRunning(pid) : false;
   }
 
   // Ends the session, the program and the driver; removes the folders this app made unless
   // `keepDirs` (to start again on the same profile).
   async close({ keepDirs = false } = {}) {
+    // The web view's processes outlive the program by a moment and still write to its folders.
+    const tree = this.processTree();
     await this.request('DELETE', '').catch(() => {});
     const pid = this.pid();
     if (pid && !this.hasEnded()) {
-      try {
-        process.kill(pid, 'SIGTERM');
-      } catch {
-        /* already gone */
-      }
-      await waitFor(async () => this.hasEnded(), 'the program to stop', 5000).catch(() => {
-        try {
-          process.kill(pid, 'SIGKILL');
-        } catch {
-          /* already gone */
-        }
-      });
+      kill(pid, 'SIGTERM');
+      await waitFor(async () => this.hasEnded(), 'the program to stop', 5000).catch(() => kill(pid, 'SIGKILL'));
     }
     this.driver.kill('SIGTERM');
+    await waitFor(async () => tree.every((each) => !isRunning(each)), 'the web view to stop', 5000).catch(() => {
+      for (const each of tree) kill(each, 'SIGKILL');
+    });
     rmSync(this.state, { recursive: true, force: true });
-    if (this.ownsDirs && !keepDirs) rmSync(this.dirs.base, { recursive: true, force: true });
+    if (this.ownsDirs && !keepDirs) rmSync(this.dirs.base, { recursive: true, force: true, maxRetries: 5 });
   }
 }
 
 const PAGE_READY = 'return document.readyState === "complete" && !!window.__QUORVANE__';
 
-// Starts the program (or `program`) under a new driver; resolves once `readyScript` (by default:
-// the page has loaded with its bridge) answers true.
-export async function startApp({ args = [], env = {}, dirs, program = PROGRAM, readyScript = PAGE_READY } = {}) {
-  const ownsDirs = !dirs;
-  dirs ??= freshDirs();
+// A driver, and a session in it that has started the program on `dirs`.
+async function startSession({ args, env, dirs, program }) {
   const state = mkdtempSync(join(tmpdir(), 'quorvane-run-'));
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
     env: { ...process.env, ...dirsEnv(dirs), QUORVANE_BIN: program, QUORVANE_TEST_STATE: state, ...env },
     stdio: ['ignore', 'ignore', process.env.QUORVANE_E2E_VERBOSE ? 'inherit' : 'ignore'],
   });
-  await waitFor(async () => (await driverRequest('GET', `http://127.0.0.1:${port}/status`)).ok, 'the driver');
-  const response = await driverRequest('POST', `http://127.0.0.1:${port}/session`, {
-    capabilities: {
-      alwaysMatch: { 'webkitgtk:browserOptions': { binary: LAUNCHER, args: ['--automation', ...args] } },
-    },
-  });
-  const created = response.json;
-  if (!response.ok) {
-    driver.kill('SIGTERM');
-    throw new Error(`cannot start a session: ${created.value?.message}`);
+  const abandon = async (error) => {
+    driver.kill('SIGKILL');
+    const pid = existsSync(join(state, 'pid')) ? Number(readFileSync(join(state, 'pid'), 'utf8')) : 0;
+    if (pid) {
+      kill(pid, 'SIGKILL');
+      // Gone before the next start, which would otherwise hand over to it.
+      await waitFor(async () => !isRunning(pid), 'the abandoned program to end', 5000).catch(() => {});
+    }
+    rmSync(state, { recursive: true, force: true });
+    throw error;
+  };
+  try {
+    await waitFor(async () => (await driverRequest('GET', `http://127.0.0.1:${port}/status`)).ok, 'the driver');
+    const response = await driverRequest('POST', `http://127.0.0.1:${port}/session`, {
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary: LAUNCHER, args: ['--automation', ...args] } },
+      },
+    }, SESSION_TIMEOUT_MS);
+    if (!response.ok) throw new Error(`cannot start a session: ${response.json.value?.message}`);
+    return { driver, port, session: response.json.value.sessionId, state };
+  } catch (error) {
+    return abandon(error);
   }
-  const app = new App({ driver, port, session: created.value.sessionId, dirs, state, ownsDirs });
+}
+
+const SESSION_ATTEMPTS = 3;
+const SESSION_TIMEOUT_MS = 60000;
+
+// Starts the program (or `program`) under a new driver; resolves once `readyScript` (by default:
+// the page has loaded with its bridge) answers true.
+export async function startApp({ args = [], env = {}, dirs, program = PROGRAM, readyScript = PAGE_READY } = {}) {
+  const ownsDirs = !dirs;
+  dirs ??= freshDirs();
+  // On a loaded machine the driver now and then never hears from the program it started and
+  // never answers: such a start is abandoned, with its program, and made again.
+  let session;
+  for (let attempt = 1; !session; attempt++) {
+    try {
+      session = await startSession({ args, env, dirs, program });
+    } catch (error) {
+      if (attempt === SESSION_ATTEMPTS) throw error;
+    }
+  }
+  const app = new App({ ...session, dirs, ownsDirs });
   await app.request('POST', '/timeouts', { script: 120000 });
   await waitFor(
     () => app.request('POST', '/execute/sync', { script: readyScript, args: [] }),
