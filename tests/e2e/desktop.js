@@ -6,15 +6,15 @@ import { PROGRAM, dirsEnv } from './harness.js';
 
 /**
  * wmctrl's listing of the managed windows. A window that goes between wmctrl's list and its
- * query of that window fails the run with BadWindow (other tests' windows come and go), so
- * that failure is tried again.
+ * queries about that window fails the run with BadWindow or BadDrawable (other tests' windows
+ * come and go), so that failure is tried again.
  */
 function listWindows() {
   for (let attempt = 1; ; attempt++) {
     try {
       return execFileSync('wmctrl', ['-l', '-p'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
     } catch (error) {
-      if (attempt === 5 || !String(error.stderr).includes('BadWindow')) throw error;
+      if (attempt === 5 || !/\bBad(Window|Drawable)\b/.test(String(error.stderr))) throw error;
     }
   }
 }
