@@ -79,6 +79,25 @@ function freePort() {
   });
 }
 
+/** Process `root` and every process below it, as pids. */
+function processTree(root) {
+  const parents = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      /* gone meanwhile */
+    }
+  }
+  const tree = [root];
+  for (let i = 0; i < tree.length; i++) {
+    for (const [pid, parent] of parents) if (parent === tree[i]) tree.push(pid);
+  }
+  return tree;
+}
+
 /** Whether process `pid` still runs (a zombie has ended). */
 function isRunning(pid) {
   try {
@@ -150,22 +169,7 @@ class App {
   // The program's process and every process below it (the web view's own), as pids.
   processTree() {
     const root = this.pid();
-    if (!root) return [];
-    const parents = new Map();
-    for (const entry of readdirSync('/proc')) {
-      if (!/^[0-9]+$/.test(entry)) continue;
-      try {
-        const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-        parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-      } catch {
-        /* gone meanwhile */
-      }
-    }
-    const tree = [root];
-    for (let i = 0; i < tree.length; i++) {
-      for (const [pid, parent] of parents) if (parent === tree[i]) tree.push(pid);
-    }
-    return tree;
+    return root ? processTree(root) : [];
   }
 
   pid() {
@@ -211,6 +215,9 @@ class App {
 
 const PAGE_READY = 'return document.readyState === "complete" && !!window.__QUORVANE__';
 
+const SESSION_ATTEMPTS = 3;
+const SESSION_TIMEOUT_MS = 60000;
+
 // A driver, and a session in it that has started the program on `dirs`.
 async function startSession({ args, env, dirs, program }) {
   const state = mkdtempSync(join(tmpdir(), 'quorvane-run-'));
@@ -219,17 +226,6 @@ async function startSession({ args, env, dirs, program }) {
     env: { ...process.env, ...dirsEnv(dirs), QUORVANE_BIN: program, QUORVANE_TEST_STATE: state, ...env },
     stdio: ['ignore', 'ignore', process.env.QUORVANE_E2E_VERBOSE ? 'inherit' : 'ignore'],
   });
-  const abandon = async (error) => {
-    driver.kill('SIGKILL');
-    const pid = existsSync(join(state, 'pid')) ? Number(readFileSync(join(state, 'pid'), 'utf8')) : 0;
-    if (pid) {
-      kill(pid, 'SIGKILL');
-      // Gone before the next start, which would otherwise hand over to it.
-      await waitFor(async () => !isRunning(pid), 'the abandoned program to end', 5000).catch(() => {});
-    }
-    rmSync(state, { recursive: true, force: true });
-    throw error;
-  };
   try {
     await waitFor(async () => (await driverRequest('GET', `http://127.0.0.1:${port}/status`)).ok, 'the driver');
     const response = await driverRequest('POST', `http://127.0.0.1:${port}/session`, {
@@ -240,12 +236,15 @@ async function startSession({ args, env, dirs, program }) {
     if (!response.ok) throw new Error(`cannot start a session: ${response.json.value?.message}`);
     return { driver, port, session: response.json.value.sessionId, state };
   } catch (error) {
-    return abandon(error);
+    // The driver, the launcher and the program it may have started so far, all gone before
+    // the next start, which would otherwise hand over to this program.
+    const tree = processTree(driver.pid);
+    for (const pid of tree) kill(pid, 'SIGKILL');
+    await waitFor(async () => tree.every((pid) => !isRunning(pid)), 'the abandoned start to end', 5000).catch(() => {});
+    rmSync(state, { recursive: true, force: true });
+    throw error;
   }
 }
-
-const SESSION_ATTEMPTS = 3;
-const SESSION_TIMEOUT_MS = 60000;
 
 // Starts the program (or `program`) under a new driver; resolves once `readyScript` (by default:
 // the page has loaded with its bridge) answers true.
