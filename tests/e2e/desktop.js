@@ -29,14 +29,10 @@ export function windowsOf(pid) {
 }
 
 /** The window of process `pid` once the window manager manages it; it may map it late under load. */
-export async function managedWindowOf(pid, timeoutMs = 10000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const [id] = windowsOf(pid);
-    if (id) return id;
-    if (Date.now() > end) throw new Error(`the window manager shows no window of process ${pid}`);
-    await sleep(50);
-  }
+export async function managedWindowOf(pid) {
+  const [id] = await eventually(async () => windowsOf(pid), (ids) => ids.length > 0);
+  if (!id) throw new Error(`the window manager shows no window of process ${pid}`);
+  return id;
 }
 
 /** Asks the window manager to close the window (_NET_CLOSE_WINDOW). */

@@ -7,6 +7,7 @@ import { chmodSync, existsSync, mkdirSync, readFileSync, realpathSync, rmSync, w
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { PROGRAM, freshDirs, startApp } from './harness.js';
+import { eventually } from './desktop.js';
 
 /** Each call's answer in the page as {ok} or {err}. */
 function calls(app, list) {
@@ -22,13 +23,8 @@ async function call(app, name, args = {}) {
   return (await calls(app, [[name, args]]))[0];
 }
 
-async function until(app, name, expected) {
-  const end = Date.now() + 5000;
-  for (;;) {
-    const { ok } = await call(app, name);
-    if (ok === expected || Date.now() > end) return ok;
-    await sleep(50);
-  }
+function until(app, name, expected) {
+  return eventually(async () => (await call(app, name)).ok, (ok) => ok === expected, 5000);
 }
 
 test('window control, getters, zoom and page events work from the page', { timeout: 60000 }, async () => {
@@ -53,12 +49,9 @@ test('window control, getters, zoom and page events work from the page', { timeo
     await call(app, 'window|maximize');
     assert.equal(await until(app, 'window|is_maximized', true), true);
     // The window manager reports the new size after the maximized state, so wait for it.
-    let resized = [];
-    for (const end = Date.now() + 5000; Date.now() < end; await sleep(50)) {
-      resized = await app.evaluate(async () => window.__resized);
-      if (resized.some((size) => size.width > 1120)) break;
-    }
-    assert.ok(resized.some((size) => size.width > 1120), JSON.stringify(resized));
+    const grown = (sizes) => sizes.some((size) => size.width > 1120);
+    const resized = await eventually(() => app.evaluate(async () => window.__resized), grown);
+    assert.ok(grown(resized), JSON.stringify(resized));
     await call(app, 'window|unmaximize');
     assert.equal(await until(app, 'window|is_maximized', false), false);
     await call(app, 'window|toggle_maximize');
