@@ -246,15 +246,13 @@ class SingleInstance : public Facility {
       const std::function<std::optional<std::string>(int)>& holder_socket) {
     lock_fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock_fd < 0) {
-      note("cannot open " + lock_path + ": " + errno_text() +
-           "; running without the single-instance guard");
+      note("cannot open " + lock_path + ": " + errno_text() + "; running without that lock");
       return false;
     }
     for (int attempt = 1;; ++attempt) {
       if (flock(lock_fd, LOCK_EX | LOCK_NB) == 0) return true;
       if (errno != EWOULDBLOCK) {
-        note("cannot lock " + lock_path + ": " + errno_text() +
-             "; running without the single-instance guard");
+        note("cannot lock " + lock_path + ": " + errno_text() + "; running without that lock");
         return release(lock_fd);
       }
       // Another process runs: hand over to it.
