@@ -19,6 +19,7 @@ function windowState(app) {
   return app.evaluate(async () => ({
     minimized: await window.__QUORVANE__.invoke('window|is_minimized'),
     focused: await window.__QUORVANE__.invoke('window|is_focused'),
+    focusArrived: window.__focusArrived ?? false,
     marker: window.__handOverMarker ?? null,
   }));
 }
@@ -27,6 +28,12 @@ async function minimize(app) {
   await app.evaluate(async () => window.__QUORVANE__.window.minimize());
   const state = await eventually(() => windowState(app), (s) => s.minimized && !s.focused);
   assert.equal(state.minimized, true, 'the window manager minimised the window');
+  // The focus that comes back is recorded: another test's window that opens on the shared
+  // display a moment later may take it away again.
+  await app.evaluate(async () => {
+    window.__focusArrived = false;
+    window.addEventListener('focus', () => (window.__focusArrived = true), { once: true });
+  });
 }
 
 /** A second launch (with `env` over the folders' variables) ends with exit code 0 without showing a window. */
@@ -36,9 +43,9 @@ async function handOver(dirs, args, env = {}) {
 }
 
 async function assertBroughtBack(app) {
-  const state = await eventually(() => windowState(app), (s) => !s.minimized && s.focused);
+  const state = await eventually(() => windowState(app), (s) => !s.minimized && (s.focused || s.focusArrived));
   assert.equal(state.minimized, false);
-  assert.equal(state.focused, true);
+  assert.ok(state.focused || state.focusArrived, 'the window got the focus');
   return state;
 }
 
