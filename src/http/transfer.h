@@ -19,6 +19,10 @@ namespace quorvane::http {
 
 inline constexpr int kMaxRedirects = 10;
 
+// libcurl's global set-up: once per process, before the first request (main calls it before
+// any thread starts; perform() makes sure of it too).
+void global_init();
+
 enum class UrlCheck { kAllowed, kInvalid, kRefused };
 
 // https to any host; http to 127.0.0.1 only when `allow_loopback_http` (test builds).

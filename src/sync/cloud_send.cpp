@@ -1,6 +1,9 @@
 #include "src/sync/cloud_send.h"
 
+#include <exception>
+
 #include "src/framework/bridge_message.h"
+#include "src/sync/settings.h"
 
 namespace quorvane::sync {
 
@@ -68,6 +71,24 @@ CloudReply send_json(const CloudRequest& request, const CloudSettings& settings)
   auto done = http::perform(wire);
   if (!done.ok()) return CloudReply::failure(done.error());  // no client could be made
   return map_reply(done.value());
+}
+
+void answer_cloud_call(
+    framework::Call& call,
+    const std::function<framework::Result<CloudRequest>(const CloudSettings&)>& prepare) {
+  try {
+    auto settings = cloud_settings();
+    if (!settings.ok()) return call.reject(settings.error());
+    auto request = prepare(settings.value());
+    if (!request.ok()) return call.reject(request.error());
+    auto reply = send_json(request.value(), settings.value());
+    if (!reply.ok()) return call.reject(reply.error());
+    call.resolve(std::move(reply.value()));
+  } catch (const std::exception& error) {
+    call.reject(std::string("the cloud call failed: ") + error.what());
+  } catch (...) {
+    call.reject("the cloud call failed");
+  }
 }
 
 }  // namespace quorvane::sync

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "config/cloud_settings.h"
@@ -31,5 +32,12 @@ CloudReply map_reply(const http::Reply& reply);
 // unbuildable request, or a header value that could end its line, is "offline" and nothing is
 // sent.
 CloudReply send_json(const CloudRequest& request, const CloudSettings& settings);
+
+// Runs one cloud command: the settings (sync/settings.h), then `prepare` (whose refusal ends the
+// call with nothing sent), then send_json, and answers `call` with the outcome. Nothing thrown on
+// the way ends the program: it is answered as "the cloud call failed: {what}".
+void answer_cloud_call(
+    framework::Call& call,
+    const std::function<framework::Result<CloudRequest>(const CloudSettings&)>& prepare);
 
 }  // namespace quorvane::sync

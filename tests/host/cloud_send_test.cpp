@@ -3,6 +3,7 @@
 // limit, a token that would inject a header, a proxy named by the environment).
 #include "src/sync/cloud_send.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -132,6 +133,7 @@ TEST(CloudSend, RealTransfers) {
     if (path == "/interim") {
       return "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}";
     }
+    if (path == "/huge") return reply("200 OK", std::string(kMaxCloudReplyBytes + 1, ' '));
     if (path == "/slow") std::this_thread::sleep_for(1500ms);
     return reply("500 Internal Server Error", "");
   });
@@ -214,6 +216,37 @@ TEST(CloudSend, ProxiesComeFromTheEnvironment) {
   setenv("http_proxy", "http://127.0.0.1:1", 1);
   EXPECT_EQ(outcome(send_json(get(url), local())), failed("offline"));
   no_proxies();
+}
+
+}  // namespace
+}  // namespace quorvane::sync
+
+namespace quorvane::sync {
+namespace {
+
+// The answer `answer_cloud_call` gives for `prepare`, delivered through the main context.
+json answer_of(
+    const std::function<framework::Result<CloudRequest>(const CloudSettings&)>& prepare) {
+  json answer;
+  framework::Call call("fb_db", json::object(), false, "main", [&answer](bool ok, const json& v) {
+    answer = ok ? succeeded(v) : failed(v.get<std::string>());
+  });
+  answer_cloud_call(call, prepare);
+  for (int i = 0; i < 100 && answer.is_null(); ++i) g_main_context_iteration(nullptr, FALSE);
+  return answer;
+}
+
+TEST(CloudCall, AnythingThrownIsAnsweredAsAText) {
+  EXPECT_EQ(answer_of([](const CloudSettings&) -> framework::Result<CloudRequest> {
+              throw std::runtime_error("boom");
+            }),
+            failed("the cloud call failed: boom"));
+  EXPECT_EQ(answer_of([](const CloudSettings&) -> framework::Result<CloudRequest> { throw 5; }),
+            failed("the cloud call failed"));
+  EXPECT_EQ(answer_of([](const CloudSettings&) {
+              return framework::Result<CloudRequest>::failure("bad path");
+            }),
+            failed("bad path"));
 }
 
 }  // namespace
