@@ -193,6 +193,28 @@ TEST(CloudSend, AHeaderValueThatCouldEndItsLineSendsNothing) {
   EXPECT_EQ(requests[0].find("Expect"), std::string::npos);
 }
 
+TEST(CloudSend, TheTokenFollowsARedirectOnlyToTheSameOrigin) {
+  no_proxies();
+  LocalServer elsewhere(
+      [](const std::string&) { return reply("200 OK", R"({"at":"elsewhere"})"); });
+  const auto target = elsewhere.url("/x");
+  LocalServer origin([&target](const std::string& head) {
+    if (request_path(head) == "/away")
+      return reply("302 Found", "", "Location: " + target + "\r\n");
+    if (request_path(head) == "/here")
+      return reply("307 Temporary Redirect", "", "Location: /x\r\n");
+    return reply("200 OK", R"({"at":"origin"})");
+  });
+  EXPECT_EQ(outcome(send_json(get(origin.url("/here")), local())), succeeded({{"at", "origin"}}));
+  EXPECT_EQ(outcome(send_json(get(origin.url("/away")), local())),
+            succeeded({{"at", "elsewhere"}}));
+  auto at_origin = origin.requests();
+  ASSERT_EQ(at_origin.size(), 3u);
+  EXPECT_NE(at_origin[1].find("Authorization: Bearer tok\r\n"), std::string::npos);
+  ASSERT_EQ(elsewhere.requests().size(), 1u);
+  EXPECT_EQ(elsewhere.requests()[0].find("Authorization"), std::string::npos);
+}
+
 TEST(CloudSend, ProxiesComeFromTheEnvironment) {
   no_proxies();
   LocalServer proxy([](const std::string&) { return reply("200 OK", R"({"via":"proxy"})"); });
