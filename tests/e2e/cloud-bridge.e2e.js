@@ -21,6 +21,15 @@ function answers(app, list) {
 }
 const one = async (app, name, args) => (await answers(app, [[name, args]]))[0];
 
+/** One call's answer and how long the page waited for it, measured in the page. */
+function timed(app, name, args) {
+  return app.evaluate(async (name, args) => {
+    const started = performance.now();
+    const answer = await window.__QUORVANE__.invoke(name, args).then((ok) => ({ ok }), (err) => ({ err }));
+    return { answer, ms: performance.now() - started };
+  }, name, args);
+}
+
 async function withStandIn(options, run, env = {}) {
   const standIn = await startStandIn(options);
   const app = await startApp({ env: { ...standIn.env, ...env } });
@@ -179,7 +188,7 @@ test('every reply maps to its value, the service\'s message, "HTTP {status}" or 
   withStandIn({}, async (app, standIn) => {
     const me = standIn.mintUser();
     const path = `users/${me.uid}`;
-    const get = () => one(app, 'fb_db', { method: 'GET', path, token: me.idToken });
+    const get = () => timed(app, 'fb_db', { method: 'GET', path, token: me.idToken });
     const dead = await new Promise((resolve) => {
       const server = createServer();
       server.listen(0, '127.0.0.1', () => {
@@ -212,25 +221,24 @@ test('every reply maps to its value, the service\'s message, "HTTP {status}" or 
     ];
     for (const [fault, expected] of cases) {
       standIn.fault({ path: new RegExp(`/${path}$|^/loop$`) }, fault, fault.location === '/loop' ? 20 : 1);
-      const started = Date.now();
-      assert.deepEqual(await get(), expected, JSON.stringify(fault));
-      if (fault.kind.startsWith('stall')) assert.ok(Date.now() - started >= 1400, 'waited for the limit');
+      const { answer, ms } = await get();
+      assert.deepEqual(answer, expected, JSON.stringify(fault));
+      if (fault.kind.startsWith('stall')) assert.ok(ms >= 1500, `waited for the limit (${ms} ms)`);
       standIn.clearFaults();
     }
     // Nothing listening at all: "offline" at once.
     await standIn.close();
-    const started = Date.now();
-    assert.deepEqual(await get(), { err: 'offline' });
-    assert.ok(Date.now() - started < 1400);
+    const { answer, ms } = await get();
+    assert.deepEqual(answer, { err: 'offline' });
+    assert.ok(ms < 1500, `answered before the limit (${ms} ms)`);
   }, { QUORVANE_TEST_CLOUD_TIMEOUT_MS: '1500' }));
 
 test('a reply that never comes is "offline" after the full 20 seconds', { timeout: 120000 }, () =>
   withStandIn({}, async (app, standIn) => {
     standIn.fault({ path: '/v1/token' }, { kind: 'stall' });
-    const started = Date.now();
-    assert.deepEqual(await one(app, 'fb_auth', { action: 'refresh', body: { refresh_token: 'x' } }), { err: 'offline' });
-    const took = Date.now() - started;
-    assert.ok(took >= 20000 && took < 26000, `took ${took} ms`);
+    const { answer, ms } = await timed(app, 'fb_auth', { action: 'refresh', body: { refresh_token: 'x' } });
+    assert.deepEqual(answer, { err: 'offline' });
+    assert.ok(ms >= 20000 && ms < 25000, `took ${ms} ms`);
   }));
 
 test('cloud calls go through the proxy that the environment names', { timeout: 90000 }, async () => {
