@@ -188,7 +188,7 @@ export async function startStandIn({ port = 0, projectId = 'quorvane-standin', a
         offset = next;
       }
       const children = [...documents.keys()].filter((p) => p.startsWith(`${path}/`) && !p.slice(path.length + 1).includes('/')).sort();
-      const size = Math.min(asked === 0 ? 300 : asked, 300, pageLimit);
+      const size = Math.min(asked === 0 ? 300 : asked, pageLimit); // 0 or none: the default
       const page = children.slice(offset, offset + size);
       const out = {};
       if (page.length) out.documents = page.map((p) => documentJson(p, documents.get(p)));
