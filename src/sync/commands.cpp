@@ -1,5 +1,8 @@
 #include "src/sync/commands.h"
 
+#include "src/sync/cloud_request.h"
+#include "src/sync/cloud_send.h"
+
 namespace quorvane::sync {
 
 using framework::Call;
@@ -37,20 +40,24 @@ Result<FbAuthArgs> take_fb_auth_args(const Call& call) {
 
 Result<std::string> take_sign_in_web_args(const Call& call) { return call.text_arg("provider"); }
 
-// The bodies of these commands come with the cloud bridge; until then each answers after its
-// arguments were taken.
 void fb_db(framework::App&, framework::CallPtr call) {
   auto args = take_fb_db_args(*call);
   if (!args.ok()) return call->reject(args.error());
-  call->reject("not available yet");
+  answer_cloud_call(*call, [&args](const CloudSettings& settings) {
+    return fb_db_request(args.value(), settings);
+  });
 }
 
 void fb_auth(framework::App&, framework::CallPtr call) {
   auto args = take_fb_auth_args(*call);
   if (!args.ok()) return call->reject(args.error());
-  call->reject("not available yet");
+  answer_cloud_call(*call, [&args](const CloudSettings& settings) {
+    return fb_auth_request(args.value(), settings);
+  });
 }
 
+// The body of sign_in_web comes with the sign-in listener; until then it answers after its
+// argument was taken.
 void sign_in_web(framework::App&, framework::CallPtr call) {
   auto provider = take_sign_in_web_args(*call);
   if (!provider.ok()) return call->reject(provider.error());
