@@ -1,5 +1,11 @@
 #include "src/sync/commands.h"
 
+#include <exception>
+
+#include "src/sync/cloud_request.h"
+#include "src/sync/cloud_send.h"
+#include "src/sync/settings.h"
+
 namespace quorvane::sync {
 
 using framework::Call;
@@ -37,20 +43,43 @@ Result<FbAuthArgs> take_fb_auth_args(const Call& call) {
 
 Result<std::string> take_sign_in_web_args(const Call& call) { return call.text_arg("provider"); }
 
-// The bodies of these commands come with the cloud bridge; until then each answers after its
-// arguments were taken.
+namespace {
+
+// Prepares a cloud call with `prepare` (a refusal ends it there, with nothing sent), sends it and
+// answers the call. Nothing thrown on the way ends the program: it is answered as a text.
+template <typename Args, typename Prepare>
+void answer_cloud_call(framework::Call& call, const Args& args, Prepare prepare) {
+  try {
+    auto settings = cloud_settings();
+    if (!settings.ok()) return call.reject(settings.error());
+    auto request = prepare(args, settings.value());
+    if (!request.ok()) return call.reject(request.error());
+    auto reply = send_json(request.value(), settings.value());
+    if (!reply.ok()) return call.reject(reply.error());
+    call.resolve(std::move(reply.value()));
+  } catch (const std::exception& error) {
+    call.reject(std::string("the cloud call failed: ") + error.what());
+  } catch (...) {
+    call.reject("the cloud call failed");
+  }
+}
+
+}  // namespace
+
 void fb_db(framework::App&, framework::CallPtr call) {
   auto args = take_fb_db_args(*call);
   if (!args.ok()) return call->reject(args.error());
-  call->reject("not available yet");
+  answer_cloud_call(*call, args.value(), fb_db_request);
 }
 
 void fb_auth(framework::App&, framework::CallPtr call) {
   auto args = take_fb_auth_args(*call);
   if (!args.ok()) return call->reject(args.error());
-  call->reject("not available yet");
+  answer_cloud_call(*call, args.value(), fb_auth_request);
 }
 
+// The body of sign_in_web comes with the sign-in listener; until then it answers after its
+// argument was taken.
 void sign_in_web(framework::App&, framework::CallPtr call) {
   auto provider = take_sign_in_web_args(*call);
   if (!provider.ok()) return call->reject(provider.error());
