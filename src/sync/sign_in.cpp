@@ -87,10 +87,9 @@ Result<std::string> new_sign_in_state() {
   return text;
 }
 
-std::string sign_in_url(std::string_view site_host, std::uint16_t port, std::string_view state,
+std::string sign_in_url(std::string_view origin, std::uint16_t port, std::string_view state,
                         std::string_view provider) {
-  std::string url = "https://";
-  url += site_host;
+  std::string url(origin);
   url += "/auth.html?port=" + std::to_string(port);
   url += "&state=";
   url += state;
@@ -170,6 +169,23 @@ std::string redirect_folder() {
   return "/tmp";
 }
 
+ListenerTimings sign_in_timings() {
+  ListenerTimings timings;
+#ifdef QUORVANE_AUTOMATION
+  if (const char* text = std::getenv("QUORVANE_TEST_SIGN_IN_WAIT_MS")) {
+    std::string_view digits(text);
+    std::uint64_t ms = 0;
+    bool ok = !digits.empty() && digits.size() <= 6;
+    for (char c : digits) {
+      ok = ok && c >= '0' && c <= '9';
+      if (ok) ms = ms * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (ok && ms >= 1 && ms <= 600'000) timings.wait = std::chrono::milliseconds(ms);
+  }
+#endif
+  return timings;
+}
+
 Result<std::string> sign_in_with_browser(std::string_view provider, const SignInSetup& setup) {
   using R = Result<std::string>;
   if (!is_accepted_provider(provider)) return R::failure("bad provider");
@@ -177,7 +193,7 @@ Result<std::string> sign_in_with_browser(std::string_view provider, const SignIn
   if (!bound.ok()) return R::failure(bound.error());
   auto state = new_sign_in_state();
   if (!state.ok()) return R::failure(state.error());
-  auto url = sign_in_url(setup.site_host, bound.value().port, state.value(), provider);
+  auto url = sign_in_url(setup.sign_in_origin, bound.value().port, state.value(), provider);
   auto redirect = RedirectFile::create(setup.redirect_folder, url);
   if (!redirect.ok()) return R::failure(redirect.error());
   if (auto error = setup.open(redirect.value().uri())) return R::failure(*error);

@@ -26,8 +26,9 @@ bool is_accepted_provider(std::string_view provider);
 // 16 bytes of the system's random source in unpadded URL-safe base64: 22 characters.
 framework::Result<std::string> new_sign_in_state();
 
-// "https://{site_host}/auth.html?port={port}&state={state}&provider={provider}&post=1".
-std::string sign_in_url(std::string_view site_host, std::uint16_t port, std::string_view state,
+// "{origin}/auth.html?port={port}&state={state}&provider={provider}&post=1", where the
+// origin is "https://{project id}.{hosting domain}".
+std::string sign_in_url(std::string_view origin, std::uint16_t port, std::string_view state,
                         std::string_view provider);
 
 // A listening TCP socket on 127.0.0.1 at a port the system picks (close-on-exec), and that
@@ -63,8 +64,12 @@ class RedirectFile {
 // folder (the file stays private by its mode).
 std::string redirect_folder();
 
+// The listener's waits: the product's, or in test builds (QUORVANE_AUTOMATION) a shorter wait
+// for the hand-back from QUORVANE_TEST_SIGN_IN_WAIT_MS (milliseconds, 1 to 600000).
+ListenerTimings sign_in_timings();
+
 struct SignInSetup {
-  std::string site_host;        // "{project}.{hosting domain}"
+  std::string sign_in_origin;   // the hosted page's origin, without a trailing "/"
   std::string redirect_folder;  // see redirect_folder()
   // Opens an address with the desktop's default handler: nothing, or the opener's error text.
   std::function<std::optional<std::string>(const std::string& uri)> open;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "src/framework/instance_message.h"
+#include "src/sync/cloud_request.h"
 
 namespace quorvane::sync {
 
@@ -73,17 +74,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// An error code the page may post: ASCII letters, digits and "-", not empty.
-bool is_error_code(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    bool ok =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-    if (!ok) return false;
-  }
-  return true;
 }
 
 int millis(std::chrono::milliseconds duration) {
@@ -191,7 +181,8 @@ Outcome serve(UniqueFd connection, const std::string& expected_state,
   // An empty token signs no one in: it ends the attempt as one that did not finish.
   if (rt && !rt->empty()) {
     outcome.result = R(std::move(*rt));
-  } else if (error && is_error_code(*error)) {
+  } else if (error && !error->empty() && only_allowed_chars(*error, "-")) {
+    // A code of ASCII letters, digits and "-"; anything else reads as "cancelled".
     outcome.result = R::failure(*error);
   }
   answer_and_close(std::move(connection), result_reply(outcome.result.ok()), timings.drain);

@@ -19,7 +19,7 @@ namespace {
 using namespace testing;  // NOLINT(google-build-using-namespace)
 using Outcome = framework::Result<std::string>;
 
-constexpr const char* kSite = "quorvane-test.example.app";
+constexpr const char* kSite = "https://quorvane-test.example.app";
 
 // A throw-away folder for the redirect files.
 class TempFolder {
