@@ -1,7 +1,12 @@
 #include "src/sync/commands.h"
 
+#include <exception>
+
+#include "src/framework/launcher.h"
 #include "src/sync/cloud_request.h"
 #include "src/sync/cloud_send.h"
+#include "src/sync/settings.h"
+#include "src/sync/sign_in.h"
 
 namespace quorvane::sync {
 
@@ -56,12 +61,25 @@ void fb_auth(framework::App&, framework::CallPtr call) {
   });
 }
 
-// The body of sign_in_web comes with the sign-in listener; until then it answers after its
-// argument was taken.
+// Runs in its command task, which waits there for the hand-back (up to 600 seconds).
 void sign_in_web(framework::App&, framework::CallPtr call) {
   auto provider = take_sign_in_web_args(*call);
   if (!provider.ok()) return call->reject(provider.error());
-  call->reject("not available yet");
+  try {
+    // A provider that is not accepted makes nothing, whatever the settings.
+    if (!is_accepted_provider(provider.value())) return call->reject("bad provider");
+    auto settings = cloud_settings();
+    if (!settings.ok()) return call->reject(settings.error());
+    SignInSetup setup{settings.value().sign_in_origin, redirect_folder(),
+                      framework::open_with_default_handler, sign_in_timings()};
+    auto outcome = sign_in_with_browser(provider.value(), setup);
+    if (!outcome.ok()) return call->reject(outcome.error());
+    call->resolve(std::move(outcome.value()));
+  } catch (const std::exception& error) {
+    call->reject(error.what());
+  } catch (...) {
+    call->reject("the sign-in failed");
+  }
 }
 
 }  // namespace quorvane::sync
