@@ -12,7 +12,8 @@ import { startApp } from './harness.js';
 import { decodePng } from '../../scripts/lib/png.js';
 
 const ENTRY = 'tests/e2e/pages/kit-entry.js';
-const PICTURES = fileURLToPath(new URL('reference/', import.meta.url));
+// Pictures of this run; the ones looked at and found right are kept in tests/e2e/reference/.
+const PICTURES = fileURLToPath(new URL('../../build/screens/', import.meta.url));
 const KEY = {
   Escape: '\uE00C', Backspace: '\uE003', Enter: '\uE007', Control: '\uE009',
   ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015', Home: '\uE011', End: '\uE010',
@@ -385,7 +386,7 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
         await page(app, 'reset');
         await page(app, 'theme', theme);
         await page(app, 'gallery');
-        await sleep(1600); // past the entry animations of the scene
+        await sleep(2500); // past the entry animations of the scene and the sketch's drawing
         await app.screenshot(`${PICTURES}kit-${theme}.png`);
         await page(app, 'overlays');
         await sleep(600);

@@ -499,6 +499,10 @@ export function gallery() {
   late.classList.add('late');
   const padMade = pinPad({ title: 'Enter PIN', submit: async () => 'Wrong PIN', bare: h('button.bare.tap', 'Use') });
   padMade.node.querySelectorAll('.dots i').forEach((d, i) => d.classList.toggle('on', i < 2));
+  const scene = floatScene(h('div.round.green', icon('f-lock-simple')), ['Google', 'GitHub', 'Discord', 'Microsoft']);
+  scene.style.setProperty('--k', '0.78');
+  const drawing = sketch('sk-spark', 56, 56);
+  drawOn(drawing, 200);
   const left = column(
     h('h1', 'Kit'),
     h('div', { css: { display: 'flex', gap: '8px', 'flex-wrap': 'wrap' } },
@@ -509,7 +513,8 @@ export function gallery() {
       h('button.btn.tap', h('i.spin'), 'Busy'),
       h('button.round.tap', { 'aria-label': 'Add' }, icon('b-plus')),
       h('button.round.green.tap', { 'aria-label': 'Yes' }, icon('b-check')),
-      h('button.round.danger.tap', { 'aria-label': 'No' }, icon('b-x'))),
+      h('button.round.danger.tap', { 'aria-label': 'No' }, icon('b-x')),
+      h('button.round.bare.tap', { 'aria-label': 'Close' }, icon('b-x'))),
     providerButton('github'),
     providerButton('google'),
     groupLabel('Security', 'var(--violet)'),
@@ -519,18 +524,17 @@ export function gallery() {
       switchRow({ icon: 'f-check-circle', hue: 'teal', label: 'Clear clipboard', on: false, set: () => true }),
       row({ tile: tileIcon('b-plus', 'amber'), label: 'Add account', go: () => {} }),
       row({ label: 'Version', end: h('span.cap', '2.3.0') })),
+  );
+  const middle = column(
+    code, masked, drainBar(30), waveClock(30), late,
     segmented([['tiles', 'Tiles', 'b-plus'], ['list', 'List'], ['circles', 'Circles']], 'list', () => {}, 'Layout'),
     h('input.input', { placeholder: 'Search accounts' }),
     h('div', { css: { display: 'flex', gap: '10px', 'align-items': 'center' } },
       h('span.tag', 'NEW'), h('span.tag.due', 'DUE'), h('a.link', 'A link'), h('a.link.soft', 'soft'),
       h('span.sub', 'sub'), h('span.cap', 'cap'), h('span.err', 'error')),
+    h('div', { css: { display: 'flex', gap: '14px', 'align-items': 'center' } }, drawing, h('div.hand', 'a handwritten aside')),
   );
-  const middle = column(
-    code, masked, drainBar(30), waveClock(30), late,
-    h('div.hand', 'a handwritten aside'),
-    floatScene(h('div.round.green', icon('f-lock-simple')), ['Google', 'GitHub', 'Discord', 'Microsoft']),
-  );
-  const right = column(padMade.node);
+  const right = column(padMade.node, scene);
   stage(h('div', { css: { display: 'flex', gap: '36px', 'align-items': 'flex-start' } }, left, middle, right));
   return true;
 }
@@ -543,7 +547,7 @@ export function overlays() {
   input.value = 'delete';
   input.dispatchEvent(new Event('input'));
   const anchor = node.querySelector('h2');
-  openMenu(anchor, ['Theme', { label: 'Light', icon: 'b-check', on: true }, { label: 'Dark', on: false }, '-', { label: 'Coral', dot: '#f2998d' }, { label: 'Sign out', icon: 'b-x', red: true }]);
+  openMenu(anchor, ['Theme', { label: 'Light', on: true }, { label: 'Dark', on: false }, '-', { label: 'Coral', dot: '#f2998d' }, { label: 'Sign out', icon: 'b-x', red: true }]);
   toast('Copied the code for Example', 'ok');
   return true;
 }
