@@ -5,10 +5,10 @@
 /* global __test__ */ // the loaded page module's exports, inside app.evaluate
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
-import { startApp } from './harness.js';
+import { freshDirs, startApp } from './harness.js';
 import { decodePng } from '../../scripts/lib/png.js';
 
 const ENTRY = 'tests/e2e/pages/kit-entry.js';
@@ -129,6 +129,14 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
       assert.deepEqual(await page(app, 'timers'), []);
     });
 
+    await step('without any motion preference the pieces move', async () => {
+      const moving = await page(app, 'motionNow');
+      assert.deepEqual(
+        [moving.reduce, moving.gentle, moving.sheet, moving.toast, moving.scene, moving.bob],
+        [false, false, 'sheet-in', 'toast-in', 'scene-in', '6px'],
+      );
+    });
+
     await step('ask answers false on Esc, a double Esc, the backdrop, Cancel and closeOverlays, true only on yes', async () => {
       await page(app, 'opener');
       const ways = [
@@ -245,7 +253,7 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
         assert.deepEqual(before, { row: 'false', knob: 'false', role: 'switch' });
         await press(app, `switch-${kind}`);
         if (kind === 'later' || kind === 'fails') assert.equal((await page(app, 'switchState', kind)).row, 'true', `${kind}: flipped at once`);
-        await sleep(80);
+        await sleep(600);
         const after = await page(app, 'switchState', kind);
         assert.deepEqual([after.row, after.knob], [settled, settled], kind);
       }
@@ -294,6 +302,17 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
       await page(app, 'release');
       await sleep(200);
       assert.deepEqual((await page(app, 'padState')).log, [], 'keys during a submit are ignored');
+      await page(app, 'hidePad', true);
+      await keys(app, '5', '5', '5', '5');
+      await sleep(250);
+      assert.deepEqual((await page(app, 'padState')).log, [], 'a hidden pad takes no keys');
+      await page(app, 'hidePad', false);
+      await page(app, 'sheet');
+      await keys(app, '6', '6', '6', '6');
+      await sleep(250);
+      assert.deepEqual((await page(app, 'padState')).log, [], 'a pad under a sheet takes no keys');
+      await page(app, 'closeAll');
+      assert.deepEqual((await page(app, 'state')).log, ['onclose']);
       await page(app, 'removePad');
       await keys(app, '3', '3', '3', '3');
       await sleep(250);
@@ -395,5 +414,30 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
     });
   } finally {
     await app.close();
+  }
+});
+
+test('the system’s reduced-motion preference turns movement into fades; Reduce motion makes it instant', { timeout: 120000 }, async () => {
+  // GTK's animation setting is what the web view reports as prefers-reduced-motion.
+  const dirs = freshDirs();
+  mkdirSync(`${dirs.config}/gtk-3.0`, { recursive: true });
+  writeFileSync(`${dirs.config}/gtk-3.0/settings.ini`, '[Settings]\ngtk-enable-animations=false\n');
+  const app = await startApp({ dirs });
+  try {
+    await app.loadModule(ENTRY);
+    await page(app, 'reset');
+    const gentle = await page(app, 'motionNow');
+    assert.deepEqual(
+      [gentle.reduce, gentle.gentle, gentle.sheet, gentle.toast, gentle.scene, gentle.bob],
+      [false, true, 'fade-in', 'fade-in', 'fade-in', '2.5px'],
+    );
+    assert.ok(gentle.paintWait < 1000, `nextPaint settled after ${gentle.paintWait} ms`);
+    await page(app, 'reset');
+    await page(app, 'calm', true);
+    const calm = await page(app, 'motionNow');
+    assert.deepEqual([calm.reduce, calm.gentle], [true, true]);
+  } finally {
+    await app.close();
+    rmSync(dirs.base, { recursive: true, force: true });
   }
 });

@@ -7,7 +7,7 @@ import {
 import {
   h, icon, drawOn, sketch, tileIcon, groupLabel, row, switchRow, segmented, whileBusy, providerButton,
   openSheet, ask, openMenu, toast, closeOverlays, floatScene, codeCells, paintCells, drainBar, waveClock,
-  resetClocks, pinPad, choosePin,
+  resetClocks, pinPad, choosePin, reduceMotion, gentleMotion, nextPaint,
 } from '../../../windows/panel/kit/index.js';
 import { checkClocks } from '../../../windows/panel/kit/clocks.js';
 
@@ -283,8 +283,8 @@ export function switchWith(kind) {
   const answers = {
     yes: () => true,
     no: () => false,
-    later: () => new Promise((r) => setTimeout(() => r(false), 30)),
-    fails: () => new Promise((_, reject) => setTimeout(() => reject(new Error('no')), 30)),
+    later: () => new Promise((r) => setTimeout(() => r(false), 400)),
+    fails: () => new Promise((_, reject) => setTimeout(() => reject(new Error('no')), 400)),
   };
   const node = mark(`switch-${kind}`, switchRow({ icon: 'f-lock-simple', hue: 'sky', label: 'Lock', on: false, set: (v) => (log.push(`set:${v}`), answers[kind]()) }));
   stage(node);
@@ -357,6 +357,11 @@ export function release() {
 
 export function blur() {
   document.activeElement?.blur();
+  return true;
+}
+
+export function hidePad(hidden) {
+  marked.get('pad').hidden = hidden;
   return true;
 }
 
@@ -476,6 +481,29 @@ export function sketchUnderCalm() {
   calm(false);
   drawOn(node, 100);
   return { underCalm, moving: node.getAttribute('class'), delay: node.style.getPropertyValue('--draw-delay'), width: node.getAttribute('width') };
+}
+
+/** What the motion settings say, and which animations a sheet, a toast and the scene run. */
+export async function motionNow() {
+  const started = performance.now();
+  await nextPaint();
+  const paintWait = performance.now() - started;
+  openSheet({ title: 'Motion', body: 'x' });
+  toast('Motion');
+  const scene = floatScene(h('i'));
+  stage(scene);
+  const item = scene.querySelector('.f');
+  const result = {
+    reduce: reduceMotion(),
+    gentle: gentleMotion(),
+    sheet: getComputedStyle(document.querySelector('dialog[open]')).animationName,
+    toast: getComputedStyle(document.querySelector('.toast')).animationName,
+    scene: getComputedStyle(item).animationName,
+    bob: getComputedStyle(item.firstElementChild).getPropertyValue('--bob').trim(),
+    paintWait,
+  };
+  closeOverlays();
+  return result;
 }
 
 // ——— the gallery of every piece, for the reference pictures ———
