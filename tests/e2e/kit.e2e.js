@@ -84,6 +84,12 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
       assert.equal(c.styled, '3px', 'css goes through the style object, which the policy allows');
     });
 
+    await step('the core’s toast, ask and closeOverlays reach the kit', async () => {
+      assert.deepEqual(await page(app, 'contract'), {
+        toast: ['From the core', ['toast', 'bad']], asked: 'From the core?', answer: false, left: 0,
+      });
+    });
+
     await step('a sheet closes by Esc, the backdrop, its close button and closeOverlays, and gives the focus back', async () => {
       const ways = [
         ['Esc', () => keys(app, KEY.Escape)],

@@ -3,6 +3,7 @@
 // Every function answers JSON; elements the test presses are found by `mark`.
 import {
   S, now, setClock, useStorage, readLocal, PIN_KEY,
+  toast as coreToast, ask as coreAsk, closeOverlays as coreCloseOverlays,
 } from '../../../windows/panel/core/index.js';
 import {
   h, icon, drawOn, sketch, tileIcon, groupLabel, row, switchRow, segmented, whileBusy, providerButton,
@@ -113,6 +114,16 @@ export function builderCases() {
     custom: styled.style.getPropertyValue('--h'),
     onclickAttribute: clicked.hasAttribute('onclick'),
   };
+}
+
+/** The core's screen contract, as the core calls it: the kit's own toast, question and close. */
+export async function contract() {
+  coreToast('From the core', 'err');
+  const line = document.querySelector('#toasts .toast:not(.go)');
+  const answer = coreAsk({ title: 'From the core?' });
+  const asked = document.querySelector('dialog.ask')?.getAttribute('aria-label') ?? null;
+  coreCloseOverlays();
+  return { toast: line ? [line.textContent, [...line.classList]] : null, asked, answer: await answer, left: document.querySelectorAll('dialog').length };
 }
 
 /** A button to open things from (focus comes back to it). */
