@@ -218,6 +218,13 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
       assert.deepEqual((await until(app, 'state', (s) => s.menus === 0, 'the menu to go')).log, ['go:first']);
       const inSheet = await page(app, 'menuInSheet');
       assert.equal(inSheet.parent, 'dialog', 'a menu from inside a sheet lives in the sheet');
+      await keys(app, KEY.Escape);
+      const menuGone = await until(app, 'state', (s) => s.menus === 0, 'the menu to go');
+      await sleep(200);
+      const sheetStays = await page(app, 'state');
+      assert.deepEqual([sheetStays.dialogs.map((d) => [d.open, d.cls]), menuGone.focus], [[[true, '']], 'inside'],
+        'Esc closes the menu, not the sheet under it');
+      await page(app, 'menuAt', 'inside');
       await press(app, 'item2');
       assert.deepEqual((await until(app, 'state', (s) => s.menus === 0, 'the menu to go')).log, ['go:red']);
     });
