@@ -263,14 +263,15 @@ async function newSession(port, browserOptions) {
 // A driver, and a session in it that has started the program on `dirs`.
 async function startSession({ args, env, dirs, program }) {
   const state = mkdtempSync(join(tmpdir(), 'quorvane-run-'));
-  const { driver, port } = await startDriver({ ...dirsEnv(dirs), QUORVANE_BIN: program, QUORVANE_TEST_STATE: state, ...env });
+  let started;
   try {
-    const session = await newSession(port, { binary: LAUNCHER, args: ['--automation', ...args] });
-    return { driver, port, session, state };
+    started = await startDriver({ ...dirsEnv(dirs), QUORVANE_BIN: program, QUORVANE_TEST_STATE: state, ...env });
+    const session = await newSession(started.port, { binary: LAUNCHER, args: ['--automation', ...args] });
+    return { ...started, session, state };
   } catch (error) {
     // The driver, the launcher and the program it may have started so far, all gone before
     // the next start, which would otherwise hand over to this program.
-    const tree = processTree(driver.pid);
+    const tree = started ? processTree(started.driver.pid) : [];
     for (const pid of tree) kill(pid, 'SIGKILL');
     await waitFor(async () => tree.every((pid) => !isRunning(pid)), 'the abandoned start to end', 5000).catch(() => {});
     rmSync(state, { recursive: true, force: true });

@@ -136,10 +136,18 @@ async function updateAndReattach(app, { program, dirs, tmp }) {
 
   const next = await eventually(async () => runningProgram(program, pid), Boolean, 30000);
   assert.ok(next, 'the installer started the program again');
-  const back = await attachApp({ address, pid: next, dirs });
-  // The installer's private folder goes once it has started the program.
-  assert.deepEqual(await eventually(async () => updateFolders(tmp), (left) => left.length === 0, 10000), []);
-  return back;
+  let back;
+  try {
+    back = await attachApp({ address, pid: next, dirs });
+    // The installer's private folder goes once it has started the program.
+    assert.deepEqual(await eventually(async () => updateFolders(tmp), (left) => left.length === 0, 10000), []);
+    return back;
+  } catch (error) {
+    // No program outlives its test.
+    if (back) await back.close({ keepDirs: true });
+    else process.kill(next, 'SIGKILL');
+    throw error;
+  }
 }
 
 /** Starts the installed `program` as the updater's end-to-end setting wants it. */
