@@ -33,14 +33,15 @@ let out;
 const releases = {}; // version → { run, feed, path }
 
 // One build folder, kept between runs: the second version recompiles only the configuration.
+// The builds run at a lower priority than the tests that run beside them.
 before(async () => {
   server = await startUpdateServer();
   key = makeKeyPair();
   out = join(tmpdir(), `quorvane-releases-${process.pid}`);
   for (const version of [OLD, NEW]) {
     const folder = join(out, version);
-    await promisify(execFile)(join(ROOT, 'scripts/make-release'), [
-      '--test', '--build-dir', join(ROOT, 'build-release-test'), '--jobs', String(Math.max(2, availableParallelism() / 2)),
+    await promisify(execFile)('nice', ['-n', '10', join(ROOT, 'scripts/make-release'),
+      '--test', '--build-dir', join(ROOT, 'build-release-test'), '--jobs', String(Math.max(2, Math.floor(availableParallelism() / 2))),
       '--key', key.sec, '--pubkey', join(key.dir, 'key.pub'), '--out', folder,
       '--url', server.url(`/Quorvane/${version}/`), version,
     ], { maxBuffer: 64 * 1024 * 1024 });
