@@ -114,17 +114,20 @@ check_libraries() {
   too_old=$(printf '%s\n' "$report" | sed -n "s/.*version \`\\([^']*\\)' not found.*/\\1/p" | sort -u)
   [ -z "$missing$too_old" ] && return 0
   if [ -n "$missing" ]; then
-    packages=''
+    packages='' unknown=''
     for soname in $missing; do
       package=$(package_of "$soname")
-      packages="$packages ${package:-($soname)}"
+      if [ -n "$package" ]; then packages="$packages $package"; else unknown="$unknown $soname"; fi
     done
-    # shellcheck disable=SC2086 # one package name a word
-    packages=$(printf '%s\n' $packages | sort -u | tr '\n' ' ')
     printf 'Quorvane installer: this system lacks libraries Quorvane needs: %s.\n' \
       "$(printf '%s' "$missing" | tr '\n' ' ' | sed 's/ $//; s/ /, /g')" >&2
-    printf 'Install them with:\n  sudo apt-get install %s\nthen run this installer again.\n' \
-      "${packages% }" >&2
+    if [ -n "$packages" ]; then
+      # shellcheck disable=SC2086 # one package name a word
+      packages=$(printf '%s\n' $packages | sort -u | tr '\n' ' ')
+      printf 'Install them with:\n  sudo apt-get install %s\nthen run this installer again.\n' \
+        "${packages% }" >&2
+    fi
+    [ -z "$unknown" ] || printf 'No Debian package is known here for:%s.\n' "$unknown" >&2
   fi
   if [ -n "$too_old" ]; then
     printf 'Quorvane installer: this system'"'"'s libraries are older than Quorvane needs (%s); it was built on %s.\n' \
@@ -237,7 +240,8 @@ uninstall_for_person() {
   rm -f "$program_dir/quorvane" "$program_dir/data-folder" || fail "cannot remove $program_dir/quorvane"
   rmdir "$program_dir" 2>/dev/null
   refresh_menu "$data"
-  say "Quorvane is removed. Left in place: your vault and settings ($data/$APP_ID),"
+  profile=${XDG_DATA_HOME:-${HOME:-~}/.local/share}/$APP_ID
+  say "Quorvane is removed. Left in place: your vault and settings ($profile),"
   say "the keyring item \"Quorvane master key\" and, if you chose it, starting at login."
 }
 
