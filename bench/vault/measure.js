@@ -1,19 +1,22 @@
 // The vault engine's slow and frequent steps, measured with browser-capable
-// APIs only, so the same module runs in Node (bench.js) and in the web view.
+// APIs only, so the same module runs in Node and in the web view:
 //
-// - deriving a key at 600,000 PBKDF2 iterations (paid by creating, unlocking
-//   with a passphrase, re-wrapping, joining, making and restoring a backup);
-// - sealing a vault body of 1,000 accounts (every save) and opening it (every
-//   start, with the kept key).
+// - opening a vault of 1,000 accounts with its passphrase, next to a bare
+//   PBKDF2-SHA256 of 600,000 iterations in the same run, taken in turn;
+// - sealing that vault's body (every save) and opening it with its key (every
+//   start), timed in batches where the clock is coarse; every opening is
+//   checked to give back the body that was sealed.
 
 import {
+  createVault,
   deriveKek,
-  randomBytes,
-  importVmk,
+  fromBase64,
   saveVault,
+  unlockVault,
   unlockWithKey,
   PBKDF2_ITERATIONS,
 } from '../../shared/vault/src/vault.js';
+import { sample, row, summary, timeOnce } from '../lib/stats.js';
 
 /** A vault body of n accounts shaped like the panel's, with notes and tags. */
 export function sampleBody(n) {
@@ -36,37 +39,55 @@ export function sampleBody(n) {
   return { accounts, deleted: [], groups: ['Work'], groupsAt: 1767225600000 };
 }
 
-async function median(rounds, step) {
-  const times = [];
-  for (let i = 0; i < rounds; i++) {
-    const start = performance.now();
-    await step();
-    times.push(performance.now() - start);
-  }
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)];
-}
+const PASSPHRASE = 'correct horse battery staple';
 
 /**
- * Median milliseconds of each step, by name.
- * @param {{ deriveRounds?: number, sealRounds?: number, accounts?: number }} [options]
- * @returns {Promise<Record<string, number>>}
+ * Rows for the bare derivation, the opening with the passphrase (against the
+ * derivation, pair by pair; `openLimit` is the ratio it must stay within),
+ * sealing and opening with the key; and what did not round-trip.
+ * @param {{ accounts?: number, rounds?: number, where: string, openLimit?: number }} options
  */
-export async function measureVault({ deriveRounds = 3, sealRounds = 21, accounts = 1000 } = {}) {
-  const salt = randomBytes(16);
-  const derive = await median(deriveRounds, () => deriveKek('correct horse battery staple', salt, PBKDF2_ITERATIONS));
-
+export async function measureVault({ accounts = 1000, rounds = 11, where, openLimit }) {
   const body = sampleBody(accounts);
-  const vmk = await importVmk(randomBytes(32));
-  let unlocked = { vmk, envelope: { v: 1, cipher: 'AES-256-GCM' }, data: null };
-  const sealMs = await median(sealRounds, async () => {
+  const expected = JSON.stringify(body);
+  const problems = [];
+  const roundTrip = (what, data) => {
+    if (JSON.stringify(data) !== expected) problems.push(`${where}: ${what} did not give back the body that was sealed`);
+  };
+  let unlocked = await createVault(PASSPHRASE, body);
+  const salt = fromBase64(unlocked.envelope.kdf.salt);
+  const derive = () => deriveKek(PASSPHRASE, salt, PBKDF2_ITERATIONS);
+  const open = async () => roundTrip('unlockVault', (await unlockVault(PASSPHRASE, unlocked.envelope)).data);
+  await derive(); // warm-up
+  await open();
+  const bare = [];
+  const opened = [];
+  const ratios = [];
+  for (let r = 0; r < rounds; r++) {
+    // Taken in turn, each first every other round, so that a drift of the machine weighs on both.
+    const first = r % 2 ? open : derive;
+    const a = await timeOnce(first);
+    const b = await timeOnce(first === open ? derive : open);
+    const [o, d] = first === open ? [a.ms, b.ms] : [b.ms, a.ms];
+    opened.push(o);
+    bare.push(d);
+    ratios.push(o / d);
+  }
+  const sealed = await sample(async () => {
     unlocked = await saveVault(unlocked, body);
-  });
-  const openMs = await median(sealRounds, () => unlockWithKey(vmk, unlocked.envelope));
-
+  }, { rounds: 15 });
+  const withKey = await sample(async () => roundTrip('unlockWithKey', (await unlockWithKey(unlocked.vmk, unlocked.envelope)).data), { rounds: 15 });
+  const size = unlocked.envelope.vault.ct.length;
+  const ratio = summary(ratios).median;
   return {
-    [`deriveKek, ${PBKDF2_ITERATIONS} iterations`]: derive,
-    [`saveVault, ${accounts} accounts (${unlocked.envelope.vault.ct.length} base64 characters)`]: sealMs,
-    [`unlockWithKey, ${accounts} accounts`]: openMs,
+    rows: [
+      row(`PBKDF2-SHA256, ${PBKDF2_ITERATIONS} iterations, bare (${where})`, bare, 'ms'),
+      row(`unlockVault with the passphrase, ${accounts} accounts (${where})`, opened, 'ms', {
+        versus: { text: openLimit ? `≤ ${openLimit} × PBKDF2` : '÷ PBKDF2', ratio, limit: openLimit },
+      }),
+      row(`saveVault, ${accounts} accounts, ${size} base64 characters (${where})`, sealed, 'ms'),
+      row(`unlockWithKey, ${accounts} accounts (${where})`, withKey, 'ms'),
+    ],
+    problems: [...new Set(problems)],
   };
 }
