@@ -3,6 +3,7 @@
 // ratio and whether the target holds. Run through bench/run, which brings the display and
 // session bus the program needs.
 //   node bench/run.js [startup] [vault] [codes] [tick] [size]   (all when none is named)
+import { cpus, loadavg } from 'node:os';
 import { startApp } from '../tests/e2e/harness.js';
 import { measureStartup } from './startup/measure.js';
 import { measureVault } from './vault/measure.js';
@@ -44,6 +45,8 @@ async function inView(groups) {
   }
 }
 
+const load = () => loadavg()[0].toFixed(1);
+const loadBefore = load();
 const results = new Map(GROUPS.map((group) => [group, []]));
 if (wanted('startup')) results.get('startup').push(await measureStartup());
 for (const [group, result] of await inView(['vault', 'codes', 'tick'].filter(wanted))) results.get(group).push(result);
@@ -52,6 +55,7 @@ if (wanted('codes')) results.get('codes').push(await measureCodes({ where: NODE 
 if (wanted('tick')) results.get('tick').push(await measureTick({ where: NODE }));
 if (wanted('size')) results.get('size').push(measureSize());
 
+console.log(`${cpus().length} processors; load average (1 minute) ${loadBefore} before the run, ${load()} after it`);
 const all = [...results.values()].flat();
 printTable(all.flatMap((result) => result.rows));
 const problems = all.flatMap((result) => result.problems);
@@ -64,6 +68,7 @@ if (problems.length > 0) {
 function number(value, unit) {
   if (value === null || value === undefined) return '—';
   if (unit === 'B') return Math.round(value).toLocaleString('en');
+  if (unit === '×') return value.toFixed(3);
   const digits = Math.abs(value) >= 100 ? 1 : Math.abs(value) >= 1 ? 2 : 3;
   return value.toFixed(digits);
 }

@@ -85,6 +85,7 @@ export async function measureVault({ accounts = 1000, rounds = 11, where, openLi
       row(`unlockVault with the passphrase, ${accounts} accounts (${where})`, opened, 'ms', {
         versus: { text: openLimit ? `≤ ${openLimit} × PBKDF2` : '÷ PBKDF2', ratio, limit: openLimit },
       }),
+      row(`unlockVault with the passphrase ÷ bare PBKDF2, pair by pair (${where})`, ratios, '×'),
       row(`saveVault, ${accounts} accounts, ${size} base64 characters (${where})`, sealed, 'ms'),
       row(`unlockWithKey, ${accounts} accounts (${where})`, withKey, 'ms'),
     ],
