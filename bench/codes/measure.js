@@ -43,7 +43,7 @@ export function disagreements(accounts, generators, codeOf, atOf, where) {
  * Rows for the engine and for otpauth, and the codes that disagree.
  * @param {{ accounts?: number, rounds?: number, where: string }} options
  */
-export async function measureCodes({ accounts: n = 1000, rounds = 9, where }) {
+export async function measureCodes({ accounts: n = 1000, rounds = 15, where }) {
   const accounts = benchAccounts(n);
   const generators = otpauthFor(accounts);
   let at = Date.UTC(2025, 0, 1, 12, 0, 0) + 777;

@@ -12,7 +12,7 @@ import { otpauthFor, disagreements } from '../codes/measure.js';
  * Rows for the three kinds of tick, and the stored codes that disagree with otpauth.
  * `limits`: the targets in milliseconds, or none.
  */
-export async function measureTick({ accounts: n = 1000, rounds = 9, where, limits = {} }) {
+export async function measureTick({ accounts: n = 1000, rounds = 21, where, limits = {} }) {
   let wall = Date.UTC(2025, 0, 1, 12, 0, 0);
   setClock({ now: () => wall });
   S.accounts = benchAccounts(n);

@@ -47,7 +47,7 @@ const PASSPHRASE = 'correct horse battery staple';
  * sealing and opening with the key; and what did not round-trip.
  * @param {{ accounts?: number, rounds?: number, where: string, openLimit?: number }} options
  */
-export async function measureVault({ accounts = 1000, rounds = 11, where, openLimit }) {
+export async function measureVault({ accounts = 1000, rounds = 15, where, openLimit }) {
   const body = sampleBody(accounts);
   const expected = JSON.stringify(body);
   const problems = [];
