@@ -4,8 +4,9 @@
 // - opening a vault of 1,000 accounts with its passphrase, next to a bare
 //   PBKDF2-SHA256 of 600,000 iterations in the same run, taken in turn;
 // - sealing that vault's body (every save) and opening it with its key (every
-//   start), timed in batches where the clock is coarse; every opening is
-//   checked to give back the body that was sealed.
+//   start), timed in batches where the clock is coarse. Every opening with
+//   the passphrase, and the last opening with the key, is checked (outside the
+//   time taken) to give back the body that was sealed.
 
 import {
   createVault,
@@ -57,7 +58,7 @@ export async function measureVault({ accounts = 1000, rounds = 15, where, openLi
   let unlocked = await createVault(PASSPHRASE, body);
   const salt = fromBase64(unlocked.envelope.kdf.salt);
   const derive = () => deriveKek(PASSPHRASE, salt, PBKDF2_ITERATIONS);
-  const open = async () => roundTrip('unlockVault', (await unlockVault(PASSPHRASE, unlocked.envelope)).data);
+  const open = () => unlockVault(PASSPHRASE, unlocked.envelope);
   await derive(); // warm-up
   await open();
   const bare = [];
@@ -65,18 +66,22 @@ export async function measureVault({ accounts = 1000, rounds = 15, where, openLi
   const ratios = [];
   for (let r = 0; r < rounds; r++) {
     // Taken in turn, each first every other round, so that a drift of the machine weighs on both.
-    const first = r % 2 ? open : derive;
-    const a = await timeOnce(first);
-    const b = await timeOnce(first === open ? derive : open);
-    const [o, d] = first === open ? [a.ms, b.ms] : [b.ms, a.ms];
-    opened.push(o);
-    bare.push(d);
-    ratios.push(o / d);
+    const d = r % 2 ? null : await timeOnce(derive);
+    const o = await timeOnce(open);
+    const { ms } = d ?? (await timeOnce(derive));
+    opened.push(o.ms);
+    bare.push(ms);
+    ratios.push(o.ms / ms);
+    roundTrip('unlockVault', o.value.data); // checked outside the time taken
   }
   const sealed = await sample(async () => {
     unlocked = await saveVault(unlocked, body);
   }, { rounds: 15 });
-  const withKey = await sample(async () => roundTrip('unlockWithKey', (await unlockWithKey(unlocked.vmk, unlocked.envelope)).data), { rounds: 15 });
+  let last;
+  const withKey = await sample(async () => {
+    last = await unlockWithKey(unlocked.vmk, unlocked.envelope);
+  }, { rounds: 15 });
+  roundTrip('unlockWithKey after saveVault', last.data);
   const size = unlocked.envelope.vault.ct.length;
   const ratio = summary(ratios).median;
   return {
