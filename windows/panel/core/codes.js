@@ -2,7 +2,7 @@
 // open vault, remade only when its time step changes; hidden codes are
 // revealed one at a time for a few seconds.
 
-import { generateTotp } from '../../../shared/totp/src/totp.js';
+import { generateTotpSteps } from '../../../shared/totp/src/totp.js';
 import { S, REVEAL_SECONDS, isOpen, vaultGen } from './state.js';
 import { now, later, cancel } from './clock.js';
 import { friendly } from './helpers.js';
@@ -23,17 +23,16 @@ export function stepOf(account, t) {
 }
 
 /**
- * The entry of one account at t: its code (and the next one when shown), or
- * why there is none. Both codes are asked for at once; when both fail, the
- * current code's reason is the one kept.
+ * The entry of one account at t: its code (and the next one when shown, made
+ * under the same imported key), or why there is none.
  */
 async function makeEntry(account, t, showNext) {
-  const asked = [generateTotp(account, t)];
-  if (showNext) asked.push(generateTotp(account, t + numberOf(account.period) * 1000));
-  const [entry, next] = await Promise.allSettled(asked);
-  const failed = [entry, next].find((result) => result?.status === 'rejected');
-  if (failed) return { error: friendly(failed.reason), counter: stepOf(account, t) };
-  return { ...entry.value, next: next ? next.value.code : '' };
+  try {
+    const [entry, next] = await generateTotpSteps(account, t, showNext ? 2 : 1);
+    return { ...entry, next: next ? next.code : '' };
+  } catch (error) {
+    return { error: friendly(error), counter: stepOf(account, t) };
+  }
 }
 
 /**
