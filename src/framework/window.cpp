@@ -7,6 +7,7 @@
 
 #include "src/framework/app.h"
 #include "src/framework/gobject_ptr.h"
+#include "src/framework/host_hooks.h"
 #include "src/framework/webview_parts.h"
 
 namespace quorvane::framework {
@@ -150,6 +151,10 @@ Result<std::unique_ptr<Window>> Window::create(App& app) {
   g_signal_connect(raw->window, "destroy", G_CALLBACK(on_destroy), raw);
   g_signal_connect(raw->web_view, "decide-policy", G_CALLBACK(keep_to_own_page), nullptr);
   g_signal_connect(raw->web_view, "load-changed", G_CALLBACK(on_load_changed), raw);
+
+  // What the web engine does not give the page, from the host (host_hooks.h): the paste
+  // keystroke for a pasted picture.
+  watch_paste_keys(raw->window);
 
   std::string url = std::string(kPageOrigin) + "/" + settings.url;
   webkit_web_view_load_uri(raw->web_view, url.c_str());
