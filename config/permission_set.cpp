@@ -102,6 +102,8 @@ PermissionSet panel_permission_set() {
       "clipboard|write_text",
       "clipboard|clear",
       "clipboard|read_image",
+      // dropped files (1)
+      "drop|take_file",
       // URL opener (1)
       "opener|open_url",
       // images (5)

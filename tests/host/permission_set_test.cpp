@@ -5,12 +5,12 @@
 namespace quorvane {
 namespace {
 
-TEST(PermissionSet, GrantsExactlyTheHundredAndEightOperations) {
-  // The framework's 107, and the host's stand-in for what the web engine does not give the
-  // page: the pasted picture.
+TEST(PermissionSet, GrantsExactlyTheHundredAndNineOperations) {
+  // The framework's 107, and the host's stand-ins for what the web engine does not give the
+  // page: the pasted picture and the dropped file.
   auto set = panel_permission_set();
-  EXPECT_EQ(set.allowed_operations.size(), 108u);
-  for (const char* op : {"clipboard|read_image"}) {
+  EXPECT_EQ(set.allowed_operations.size(), 109u);
+  for (const char* op : {"clipboard|read_image", "drop|take_file"}) {
     EXPECT_TRUE(set.allows(op, "main")) << op;
     EXPECT_FALSE(set.allows(op, "other")) << op;
   }
