@@ -102,8 +102,9 @@ PermissionSet panel_permission_set() {
       "clipboard|write_text",
       "clipboard|clear",
       "clipboard|read_image",
-      // dropped files (1)
+      // dropped files and the save dialog (2)
       "drop|take_file",
+      "dialog|save_file",
       // URL opener (1)
       "opener|open_url",
       // images (5)

@@ -202,6 +202,8 @@ void Window::set_always_on_top(bool on) {
   impl_->keep_above = on;
 }
 
+GtkWindow* gtk_window_of(Window& window) { return GTK_WINDOW(window.impl_->window); }
+
 void Window::set_zoom(double factor) { webkit_web_view_set_zoom_level(impl_->web_view, factor); }
 
 std::string Window::title() const {
