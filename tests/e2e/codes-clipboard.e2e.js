@@ -16,7 +16,9 @@ const ENTRY = 'tests/e2e/pages/accounts-entry.js';
 // RFC 6238 Appendix B: the SHA-1 seed "12345678901234567890" in base32.
 const RFC_SEED = '12345678901234567890';
 const RFC = { issuer: 'RFC 6238', accountName: 'test', secret: 'GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ', algorithm: 'SHA1', digits: 8, period: 30 };
-const HURRY = 100; // the 30 s wipe comes after 0.3 s
+// The 30 s wipe comes after 2 s: long enough for the two clipboard reads below on a loaded
+// machine, short enough for the wait after them.
+const HURRY = 15;
 
 /** RFC 4226 section 5.3 by node:crypto, independent of the page's engine. */
 function hotp(seed, counter, digits) {
