@@ -26,7 +26,7 @@ export function assemblePage({ config, prepaint, bundle, css, body, iconPng }) {
   if (/<\/style/i.test(css)) throw new Error('style sheet contains "</style"');
   const meta = escapeAttribute(policyText(config, { withSelfImages: false }));
   return (
-    '<!doctype html>\n<html lang="en">\n<head>\n' +
+    '<!doctype html>\n<html lang="en" data-theme="light" data-variant="light">\n<head>\n' +
     '<meta charset="utf-8">\n' +
     '<meta name="viewport" content="width=device-width, initial-scale=1">\n' +
     `<meta http-equiv="Content-Security-Policy" content="${meta}">\n` +
