@@ -4,24 +4,17 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 
-import { glyphNames, glyphSymbol, glyphSymbols } from '../../scripts/lib/glyphs.js';
-import { drawnSymbols } from '../../scripts/lib/art.js';
+import { glyphSymbol, glyphSymbols } from '../../scripts/lib/glyphs.js';
+import { fullMarkSymbols } from '../../scripts/lib/marks.js';
+import { symbolsIn } from '../../scripts/lib/sprite.js';
 import { mappedCodePoints, pageCharacters, subsetFaces, fontFaces } from '../../scripts/lib/fonts.js';
 import { buildDataSource } from '../../scripts/lib/build-data.js';
 import * as nodeData from '../../windows/panel/theme/build-data.js';
 import subsetFont from 'subset-font';
 
 describe('glyphs', () => {
-  it('are the names written out as quoted literals, each once', () => {
-    const sources = [
-      "icon('f-sun'); icon(\"b-x\"); row({ icon: `f-moon-stars` }); icon('f-sun');",
-      "const notOne = 'f-' + name; // f-paint-brush in a comment; 'x-f-key'; 'f-Key'",
-    ];
-    assert.deepEqual(glyphNames(sources), ['b-x', 'f-moon-stars', 'f-sun']);
-  });
-
   it('come from the icon set in their weight, as symbols named "i-" and the name', () => {
-    const [bold, solid] = glyphSymbols(["'f-sun' 'b-x'"]);
+    const [bold, solid] = glyphSymbols(new Set(['f-sun', 'b-x'])).map((symbol) => symbol.markup);
     assert.match(bold, /^<symbol id="i-b-x" viewBox="0 0 256 256"><path d="M[^"]+"\/><\/symbol>$/);
     assert.match(solid, /^<symbol id="i-f-sun" viewBox="0 0 256 256"><path d="M[^"]+"\/><\/symbol>$/);
     const drawing = (name) => glyphSymbol(name).replace(/id="[^"]+"/, '');
@@ -30,13 +23,13 @@ describe('glyphs', () => {
 
   it('refuse a name the icon set lacks, so a misspelt icon stops the build', () => {
     assert.throws(() => glyphSymbol('f-no-such-glyph'), /"f-no-such-glyph", which Phosphor does not have/);
-    assert.throws(() => glyphSymbols(["'b-sunn'"]), /b-sunn/);
+    assert.throws(() => glyphSymbols(new Set(['b-sunn'])), /b-sunn/);
   });
 });
 
 describe('drawn symbols', () => {
-  const symbols = drawnSymbols();
-  const byId = new Map(symbols.map((s) => [/id="([^"]+)"/.exec(s)[1], s]));
+  const art = symbolsIn(readFileSync(new URL('../../windows/panel/theme/art.svg', import.meta.url), 'utf8'));
+  const byId = new Map([...fullMarkSymbols(), ...art].map(({ id, markup }) => [id, markup]));
 
   it('are the three full-colour marks, the logo and the five sketches', () => {
     assert.deepEqual([...byId.keys()], ['g-google', 'g-microsoft', 'g-cloudflare', 'logo', 'sk-arrow', 'sk-qr', 'sk-backup', 'sk-signature', 'sk-spark']);

@@ -1,16 +1,7 @@
-// The sprite's drawings besides the glyphs: our own logo and sketches (windows/panel/theme/art.svg)
-// and the three marks the page draws in their own colours: Google's G and Microsoft's four
-// squares drawn here, Cloudflare's cloud from the pinned simple-icons package (CC0).
-import { readFileSync } from 'node:fs';
+// The three marks the page draws in their own colours, never recoloured, as sprite symbols:
+// Google's G and Microsoft's four squares drawn here, Cloudflare's cloud from the pinned
+// simple-icons package (CC0). (Our logo and sketches are drawn in windows/panel/theme/art.svg.)
 import { siCloudflare } from 'simple-icons';
-
-const ART = new URL('../../windows/panel/theme/art.svg', import.meta.url);
-
-/** The symbols of art.svg, comments taken out. */
-export function artSymbols() {
-  const text = readFileSync(ART, 'utf8').replace(/<!--[\s\S]*?-->/g, '');
-  return [...text.matchAll(/<symbol\b[\s\S]*?<\/symbol>/g)].map((match) => match[0].replace(/\n\s*/g, ''));
-}
 
 const round = (v) => Number(v.toFixed(2));
 
@@ -48,7 +39,7 @@ function cloudflareMark() {
   return `<symbol id="g-cloudflare" viewBox="0 0 24 24" width="24" height="24"><path fill="#${siCloudflare.hex}" d="${siCloudflare.path}"/></symbol>`;
 }
 
-/** Every drawn symbol of the sprite: the full-colour marks, the logo and the sketches. */
-export function drawnSymbols() {
-  return [googleMark(), microsoftMark(), cloudflareMark(), ...artSymbols()];
+/** The full-colour marks as sprite symbols: [{id, markup}]. */
+export function fullMarkSymbols() {
+  return [googleMark(), microsoftMark(), cloudflareMark()].map((markup) => ({ id: /id="([^"]+)"/.exec(markup)[1], markup }));
 }
