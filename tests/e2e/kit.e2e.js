@@ -46,7 +46,7 @@ async function press(app, at) {
   await app.request('DELETE', '/actions');
 }
 
-async function until(app, name, check, what, ms = 3000) {
+async function until(app, name, check, what, ms = 10000) {
   const end = Date.now() + ms;
   for (;;) {
     const value = await page(app, name);
@@ -218,6 +218,13 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
       assert.deepEqual((await until(app, 'state', (s) => s.menus === 0, 'the menu to go')).log, ['go:first']);
       const inSheet = await page(app, 'menuInSheet');
       assert.equal(inSheet.parent, 'dialog', 'a menu from inside a sheet lives in the sheet');
+      await keys(app, KEY.Escape);
+      const menuGone = await until(app, 'state', (s) => s.menus === 0, 'the menu to go');
+      await sleep(200);
+      const sheetStays = await page(app, 'state');
+      assert.deepEqual([sheetStays.dialogs.map((d) => [d.open, d.cls]), menuGone.focus], [[[true, '']], 'inside'],
+        'Esc closes the menu, not the sheet under it');
+      await page(app, 'menuAt', 'inside');
       await press(app, 'item2');
       assert.deepEqual((await until(app, 'state', (s) => s.menus === 0, 'the menu to go')).log, ['go:red']);
     });
@@ -232,6 +239,7 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
       assert.deepEqual(await page(app, 'timers'), [220, 5000], 'the older line leaves in 220 ms; the new one stays 5 s');
       await page(app, 'opener');
       await page(app, 'sheet');
+      await page(app, 'holdTimers'); // the line stays for the picture, however slow the machine
       await page(app, 'toastNow', 'Saved');
       await sleep(500); // past the entry animations
       const spot = await page(app, 'toastBox');
@@ -258,8 +266,11 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
         const before = await page(app, 'switchWith', kind);
         assert.deepEqual(before, { row: 'false', knob: 'false', role: 'switch' });
         await press(app, `switch-${kind}`);
-        if (kind === 'later' || kind === 'fails') assert.equal((await page(app, 'switchState', kind)).row, 'true', `${kind}: flipped at once`);
-        await sleep(600);
+        if (kind === 'later' || kind === 'fails') {
+          assert.equal((await page(app, 'switchState', kind)).row, 'true', `${kind}: flipped at once`);
+          await page(app, 'settleSwitch');
+          await sleep(50);
+        }
         const after = await page(app, 'switchState', kind);
         assert.deepEqual([after.row, after.knob], [settled, settled], kind);
       }
@@ -341,7 +352,7 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
       await keys(app, '1');
       assert.equal((await page(app, 'padState')).dots, '0000');
       await page(app, 'skipAhead', 3 * 60000);
-      const awake = await until(app, 'padState', (p) => !p.off, 'the rest to end', 2000);
+      const awake = await until(app, 'padState', (p) => !p.off, 'the rest to end');
       assert.equal(awake.said, '');
       await press(app, 'key-1');
       assert.equal((await page(app, 'padState')).dots, '1000');

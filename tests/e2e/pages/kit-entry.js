@@ -76,6 +76,11 @@ export function recordTimers() {
   });
 }
 
+/** Core timers never fire (a toast stays until the next reset, however slow the machine). */
+export function holdTimers() {
+  setClock({ setTimeout: () => 0 });
+}
+
 export function timers() {
   return delays.splice(0);
 }
@@ -291,15 +296,29 @@ export async function busy() {
 
 /** A switch row whose set answers as told; answers its states. */
 export function switchWith(kind) {
+  // "later" and "fails" wait until the test settles them (settleSwitch).
   const answers = {
     yes: () => true,
     no: () => false,
-    later: () => new Promise((r) => setTimeout(() => r(false), 400)),
-    fails: () => new Promise((_, reject) => setTimeout(() => reject(new Error('no')), 400)),
+    later: () => {
+      const wait = deferred();
+      pending.set('switch', () => wait.resolve(false));
+      return wait.promise;
+    },
+    fails: () => {
+      const wait = deferred();
+      pending.set('switch', () => wait.reject(new Error('no')));
+      return wait.promise;
+    },
   };
   const node = mark(`switch-${kind}`, switchRow({ icon: 'f-lock-simple', hue: 'sky', label: 'Lock', on: false, set: (v) => (log.push(`set:${v}`), answers[kind]()) }));
   stage(node);
   return switchState(kind);
+}
+
+export function settleSwitch() {
+  pending.get('switch')();
+  return true;
 }
 
 export function switchState(kind) {
