@@ -98,9 +98,15 @@ PermissionSet panel_permission_set() {
       "autostart|enable",
       "autostart|disable",
       "autostart|is_enabled",
-      // clipboard (2)
+      // clipboard (3)
       "clipboard|write_text",
       "clipboard|clear",
+      "clipboard|read_image",
+      // dropped files, the save dialog and the screen (4)
+      "drop|take_file",
+      "dialog|save_file",
+      "screen|can_grab",
+      "screen|grab",
       // URL opener (1)
       "opener|open_url",
       // images (5)
