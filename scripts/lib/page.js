@@ -28,7 +28,7 @@ export function assemblePage({ config, prepaint, bundle, css, sprite = '', body,
   if (/<script/i.test(sprite)) throw new Error('sprite contains "<script"');
   const meta = escapeAttribute(policyText(config, { withSelfImages: false }));
   return (
-    '<!doctype html>\n<html lang="en">\n<head>\n' +
+    '<!doctype html>\n<html lang="en" data-theme="light" data-variant="light">\n<head>\n' +
     '<meta charset="utf-8">\n' +
     '<meta name="viewport" content="width=device-width, initial-scale=1">\n' +
     `<meta http-equiv="Content-Security-Policy" content="${meta}">\n` +

@@ -20,6 +20,8 @@ export const STYLE_SHEETS = [
   'windows/panel/kit/clocks.css',
   'windows/panel/kit/pin-pad.css',
   'windows/panel/kit/motion.css',
+  'windows/panel/theme/theme.css',
+  'windows/panel/theme/logos.css',
   'windows/panel/styles.css',
 ];
 
@@ -28,6 +30,7 @@ export const STYLE_SHEETS = [
  * wins). Symbols made from packages are added beside these in scripts/build-panel.
  */
 export const SPRITE_FILES = [
+  'windows/panel/theme/art.svg',
   'windows/panel/kit/stand-in-glyphs.svg',
 ];
 
