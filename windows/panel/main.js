@@ -1,6 +1,10 @@
-// The page's entry. The screens start from here; until they exist the page loads the core (its
-// codes, clipboard and PIN modules register themselves) and the person's preferences.
-import { loadUi } from './core/index.js';
+// The page's entry: the kit and the look first, then the core's hooks and the
+// screens register themselves by being imported, then the page starts.
+import './kit/index.js';
+import './theme/index.js';
+import './core/index.js';
+import './app/door.js';
+import { init } from './app/start.js';
 
-loadUi();
-document.getElementById('main').textContent = 'Quorvane';
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', init, { once: true });
+else init();

@@ -4,6 +4,7 @@
 // host) it is absent, and the functions here say so.
 
 import { toast } from './screens.js';
+import { fromBase64 } from '../../../shared/vault/src/base64.js';
 
 const NO_HOST = 'no host';
 
@@ -101,4 +102,25 @@ export function listenHost(name, handler) {
 /** Empties the clipboard while Quorvane still owns it; never reads it. */
 export function clearClipboard() {
   return partCall('clipboard', 'clear');
+}
+
+/** A PNG answered by the host in base64 as a file, or null for no answer. */
+function pngFile(base64, name) {
+  return typeof base64 === 'string' && base64 ? new File([fromBase64(base64)], name, { type: 'image/png' }) : null;
+}
+
+/**
+ * The picture the person just pasted, as a PNG file, or null. The host reads
+ * the clipboard only right after the person's own paste keystroke, and
+ * answers nothing for anything but a picture.
+ * @returns {Promise<File | null>}
+ */
+export async function pastedPicture() {
+  const invoke = shellInvoke();
+  if (!invoke) return null;
+  try {
+    return pngFile(await invoke('clipboard|read_image'), 'pasted.png');
+  } catch {
+    return null;
+  }
 }
