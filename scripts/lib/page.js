@@ -20,13 +20,15 @@ function assertScriptSafe(name, text) {
   if (/<\/script/i.test(text)) throw new Error(`${name} contains "</script"`);
 }
 
-export function assemblePage({ config, prepaint, bundle, css, body, iconPng }) {
+// The sprite (scripts/lib/sprite.js) opens the body, before the skeleton.
+export function assemblePage({ config, prepaint, bundle, css, sprite = '', body, iconPng }) {
   assertScriptSafe('pre-paint script', prepaint);
   assertScriptSafe('bundle', bundle);
   if (/<\/style/i.test(css)) throw new Error('style sheet contains "</style"');
+  if (/<script/i.test(sprite)) throw new Error('sprite contains "<script"');
   const meta = escapeAttribute(policyText(config, { withSelfImages: false }));
   return (
-    '<!doctype html>\n<html lang="en">\n<head>\n' +
+    '<!doctype html>\n<html lang="en" data-theme="light" data-variant="light">\n<head>\n' +
     '<meta charset="utf-8">\n' +
     '<meta name="viewport" content="width=device-width, initial-scale=1">\n' +
     `<meta http-equiv="Content-Security-Policy" content="${meta}">\n` +
@@ -36,6 +38,7 @@ export function assemblePage({ config, prepaint, bundle, css, body, iconPng }) {
     `<script>${prepaint}</script>\n` +
     `<style nonce="${config.styleNoncePlaceholder}">${css}</style>\n` +
     '</head>\n<body>\n' +
+    sprite +
     body +
     `<script>${bundle}</script>\n` +
     '</body>\n</html>\n'

@@ -1,4 +1,4 @@
-// Minimal PNG writer and reader for 8-bit RGBA, non-interlaced images: enough for the program's
+// Minimal PNG writer (8-bit RGBA) and reader (8-bit RGBA or RGB), non-interlaced: enough for the program's
 // own icon artwork, without a native image library in the build.
 import { deflateSync, inflateSync } from 'node:zlib';
 
@@ -54,9 +54,10 @@ function paeth(a, b, c) {
   return pb <= pc ? b : c;
 }
 
+// Reads an 8-bit, non-interlaced RGBA or RGB PNG (the icons; the web view's screenshots) as RGBA.
 export function decodePng(bytes) {
   if (!SIGNATURE.equals(bytes.subarray(0, 8))) throw new Error('not a PNG file');
-  let offset = 8, width = 0, height = 0;
+  let offset = 8, width = 0, height = 0, channels = 4;
   const idat = [];
   while (offset < bytes.length) {
     const length = bytes.readUInt32BE(offset);
@@ -65,24 +66,31 @@ export function decodePng(bytes) {
     if (type === 'IHDR') {
       width = data.readUInt32BE(0);
       height = data.readUInt32BE(4);
-      if (data[8] !== 8 || data[9] !== 6 || data[12] !== 0) throw new Error('only 8-bit RGBA, non-interlaced PNG');
+      channels = { 6: 4, 2: 3 }[data[9]];
+      if (data[8] !== 8 || !channels || data[12] !== 0) throw new Error('only 8-bit RGBA or RGB, non-interlaced PNG');
     } else if (type === 'IDAT') idat.push(data);
     offset += 12 + length;
   }
   const raw = inflateSync(Buffer.concat(idat));
-  const stride = width * 4;
+  const stride = width * channels;
   const out = new Uint8Array(stride * height);
   for (let y = 0; y < height; y++) {
     const filter = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     for (let x = 0; x < stride; x++) {
-      const a = x >= 4 ? out[y * stride + x - 4] : 0;
+      const a = x >= channels ? out[y * stride + x - channels] : 0;
       const b = y > 0 ? out[(y - 1) * stride + x] : 0;
-      const c = x >= 4 && y > 0 ? out[(y - 1) * stride + x - 4] : 0;
+      const c = x >= channels && y > 0 ? out[(y - 1) * stride + x - channels] : 0;
       const predictor = [0, a, b, (a + b) >> 1, paeth(a, b, c)][filter];
       if (predictor === undefined) throw new Error('bad PNG filter');
       out[y * stride + x] = (line[x] + predictor) & 0xff;
     }
   }
-  return { width, height, rgba: out };
+  if (channels === 4) return { width, height, rgba: out };
+  const rgba = new Uint8Array(width * height * 4);
+  for (let i = 0; i < width * height; i++) {
+    rgba.set(out.subarray(i * 3, i * 3 + 3), i * 4);
+    rgba[i * 4 + 3] = 255;
+  }
+  return { width, height, rgba };
 }

@@ -3,8 +3,12 @@
 import { build } from 'esbuild';
 import { resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { readFileSync } from 'node:fs';
+import { buildDataPlugin } from '../../scripts/lib/build-data.js';
 
 const SHIMS = fileURLToPath(new URL('../inview/', import.meta.url));
+
+const CONFIG = JSON.parse(readFileSync(new URL('../../config/page.json', import.meta.url), 'utf8'));
 
 const PAGE_BUILD = {
   bundle: true,
@@ -12,6 +16,8 @@ const PAGE_BUILD = {
   globalName: '__test__',
   target: 'safari17',
   write: false,
+  // The look's build data as the page build makes it (the module that reads it runs only in Node).
+  plugins: [buildDataPlugin(CONFIG)],
   alias: {
     'node:test': resolve(SHIMS, 'shim-test.js'),
     'node:assert/strict': resolve(SHIMS, 'shim-assert.js'),

@@ -60,3 +60,10 @@ test('icons round-trip through the PNG writer and reader, and the committed ones
     assert.equal(icon.rgba.length, size * size * 4);
   }
 });
+
+test('the sprite opens the body, before the skeleton, and may hold no script', () => {
+  const sprite = '<svg class="sprite"><defs></defs></svg>\n';
+  const page = assemblePage({ ...parts, sprite });
+  assert.ok(page.indexOf('<body>\n' + sprite + parts.body) > 0);
+  assert.throws(() => assemblePage({ ...parts, sprite: '<svg><script>x()</script></svg>' }), /sprite contains/);
+});

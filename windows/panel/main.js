@@ -1,7 +1,7 @@
 // The page's entry: the kit and the look first, then the core's hooks and the
 // screens register themselves by being imported, then the page starts.
 import './kit/index.js';
-import './theme/index.js';
+import './theme/brands.js'; // hands the brand table to the account rules before any vault opens
 import './core/index.js';
 import './app/door.js';
 import { init } from './app/start.js';

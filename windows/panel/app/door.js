@@ -9,7 +9,7 @@ import {
   enterApp, signInWith, cancelSignIn, authGen, makeItYours, later,
 } from '../core/index.js';
 import { $, h, icon, sketch, drawOn, whileBusy, providerButton, floatScene, pinPad, resetClocks } from '../kit/index.js';
-import { themeMenu } from '../theme/index.js';
+import { themeMenu } from '../theme/switch.js';
 import { cat } from './shared.js';
 import { paintUpdate } from './parts.js';
 

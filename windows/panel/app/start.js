@@ -4,10 +4,12 @@
 // on its own, so one that fails never leaves the window blank.
 
 import {
-  S, VAULT_KEY, UI_KEY, isOpen, loadUi, darkQuery, applyUi, flushClipboard, checkIdle, scheduleSync, syncNow,
+  S, VAULT_KEY, UI_KEY, isOpen, loadUi, setScreens, flushClipboard, checkIdle, scheduleSync, syncNow,
   closeOverlays, wipeMemory, openHere, showLock, toast, tick, readStoredEnvelope, envelopeOf, NOT_OPENED,
 } from '../core/index.js';
 import { resetClocks } from '../kit/index.js';
+import { applyTheme, followSystemScheme } from '../theme/themes.js';
+import { applyScale } from './scale.js';
 import { wireInputs } from './inputs.js';
 import { wireWindow, paintTimers, cameraUp, startCamera, stopCamera } from './parts.js';
 
@@ -89,16 +91,20 @@ function openStored() {
   });
 }
 
+/** A preference changed: the theme and the text size follow it. */
+function applyUi() {
+  applyTheme();
+  applyScale();
+}
+
+setScreens({ applyUi });
+
 /** The page's start, once the document is parsed. */
 export function init() {
   guarded(loadUi);
   guarded(wireWindow);
   guarded(wireInputs);
-  guarded(() =>
-    darkQuery()?.addEventListener('change', () => {
-      if (S.ui.theme === 'system') applyUi();
-    }),
-  );
+  guarded(followSystemScheme);
   guarded(() => {
     addEventListener('focus', onFocus);
     addEventListener('blur', () => document.documentElement.classList.add('away'));
