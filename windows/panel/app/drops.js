@@ -2,7 +2,7 @@
 // main screen, and the first dropped file handed to the importers. A drop
 // never opens anything in the web view itself.
 
-import { S, droppedFile } from '../core/index.js';
+import { S } from '../core/index.js';
 import { h, icon } from '../kit/index.js';
 import { takeFile } from './parts.js';
 
@@ -36,8 +36,7 @@ function hideOverlay() {
 }
 
 async function firstFile(event) {
-  const file = event.dataTransfer?.files?.[0];
-  return file ?? droppedFile();
+  return event.dataTransfer?.files?.[0] ?? null;
 }
 
 /** Wires the window's drag-and-drop. */
