@@ -98,7 +98,8 @@ test('logos show marks, full-colour marks, word marks and letters, each in its t
   try {
     const hues = await app.evaluate(async () => __test__.showLogos('light'));
     const light = await app.evaluate(async () => __test__.describeLogos());
-    const by = (list) => new Map(list.map((each) => [each.name, each]));
+    // Each name's first logo (GitHub comes again below with picked colours).
+    const by = (list) => new Map(list.map((each) => [each.name, each]).reverse());
     const shown = by(light);
     assert.equal(shown.get('Google').classes, 'full logo');
     assert.equal(shown.get('Google').use, '#g-google');
@@ -111,11 +112,13 @@ test('logos show marks, full-colour marks, word marks and letters, each in its t
     assert.match(shown.get('Discord').viewBox, /^-?\d+\.\d{3} -?\d+\.\d{3} \d+\.\d{3} \d+\.\d{3}$/);
     assert.notEqual(shown.get('Discord').viewBox, '-3.384 -3.384 30.768 30.768', 'framed on the canvas, not the fallback');
     // Letters: names of object members are letters like any other; a picked hue 0 is orange.
-    assert.deepEqual([shown.get('constructor').text, shown.get('__proto__').text, shown.get('(none)').text], ['C', '_', '?']);
+    assert.deepEqual([shown.get('constructor').text, shown.get('__proto__').text, shown.get('(none)').text], ['C', 'P', '?']);
     const githubs = light.filter((each) => each.name === 'GitHub');
     assert.deepEqual(githubs.map((each) => each.classes), ['logo', 'hue-0 logo', 'hue-3 logo']);
     assert.equal(shown.get('My chat').viewBox, shown.get('Discord').viewBox, 'a picked mark');
-    assert.equal(new Set(hues.hues.slice(1, 6)).size, 5, 'five A names, five hues');
+    // The first five A names in order (Apple's mark counts among the names) have five hues.
+    const aNames = ['Acme Bank', 'Alpha', 'Apex', 'Apple', 'Aqua'];
+    assert.equal(new Set(aNames.map((name) => hues.hues[name])).size, 5, JSON.stringify(hues.hues));
 
     await app.evaluate(async () => __test__.showLogos('oled'));
     const dark = by(await app.evaluate(async () => __test__.describeLogos()));
@@ -136,12 +139,20 @@ test('website icons: only with website logos on, for the host name, without a re
       picked: __test__.websiteIcon('Acme Bank', 'example.org', { hue: 0 }),
       mark: __test__.websiteIcon('GitHub', 'github.com'),
       late: __test__.lateIcon(),
+      wide: __test__.arrivingIcon(16),
+      narrow: __test__.arrivingIcon(7),
     }));
     assert.deepEqual(asked.byName, { src: 'https://icons.duckduckgo.com/ip3/acme.com.ico', referrer: 'no-referrer', alt: '', text: 'A' });
     assert.equal(asked.bySite.src, 'https://icons.duckduckgo.com/ip3/login.example.org.ico');
     assert.equal(asked.picked.src, null, 'a picked colour asks for no icon');
     assert.equal(asked.mark.src, null, 'a known mark asks for no icon');
-    assert.deepEqual(asked.late, { classes: 'logo', hasImage: false, hasMark: true });
+    assert.deepEqual(asked.late, {
+      asked: 'https://icons.duckduckgo.com/ip3/acme.example.ico', classes: `hue-${asked.late.classes.match(/hue-(\d)/)?.[1]} logo`, text: 'B', shows: null,
+    });
+    assert.match(asked.late.classes, /^hue-\d logo$/, 'the newer name keeps its letter');
+    assert.deepEqual(asked.wide, { classes: 'logo web', text: '', image: true });
+    assert.deepEqual(asked.narrow.image, false, 'narrower than 8 pixels is the blank stand-in');
+    assert.equal(asked.narrow.text, 'A');
   } finally {
     await app.close();
   }

@@ -57,7 +57,11 @@ export function showLogos(theme, accent = '') {
     h('span', { css: { font: '500 26px/1 var(--code)', color: 'var(--acc-ink)' } }, '482 913'),
     h('span', { css: { font: '20px var(--hand)', color: 'var(--ink2)' } }, 'your codes, by hand'),
     GLYPHS.map((name) => icon(name)),
-    h('span.logo', { class: 'copied' }));
+    h('span.copied', (() => {
+      const copied = logo({ issuer: 'GitHub' });
+      copied.append(icon('b-check', 'ok'));
+      return copied;
+    })()));
   const art = h('div', { css: { display: 'flex', gap: '14px', 'align-items': 'center', color: 'var(--ink)' } },
     sketch('sk-arrow', 192, 80), sketch('sk-qr', 120, 120), sketch('sk-backup', 120, 120), sketch('sk-signature', 280, 88), sketch('sk-spark', 56, 56),
     h('span.look-app-logo', { css: { width: '48px', height: '48px' } }, (() => {
@@ -71,11 +75,10 @@ export function showLogos(theme, accent = '') {
     h('div', { css: { display: 'grid', 'grid-template-columns': 'repeat(5, 1fr)', gap: '10px' } }, washes),
     accentRow,
     art);
-  for (const name of GLYPHS) page.querySelector(`use[href="#i-${name}"]`)?.parentElement.style.setProperty('width', '22px');
-  for (const svg of page.querySelectorAll('svg.i')) { svg.style.setProperty('width', '22px'); svg.style.setProperty('height', '22px'); svg.style.setProperty('fill', 'currentColor'); }
+  for (const svg of page.querySelectorAll('svg.i:not(.ok)')) { svg.style.setProperty('width', '22px'); svg.style.setProperty('height', '22px'); svg.style.setProperty('fill', 'currentColor'); }
   document.getElementById('look')?.remove();
   document.body.append(page);
-  return { hues: CHIPS.map((c) => chipHue(c.issuer, c.icon)) };
+  return { hues: Object.fromEntries(accounts.map((a) => [a.issuer, chipHue(a.issuer)])) };
 }
 
 /** What the logos show: per element its classes, text, colours and view box. */
@@ -92,13 +95,30 @@ export function describeLogos() {
   }));
 }
 
+// Paints a logo and answers the images made meanwhile: a website icon waits off the page until
+// it has loaded, so it is caught as it is made.
+function paintCatching(node, issuer, choice, site) {
+  const made = [];
+  const create = document.createElement;
+  document.createElement = function (tag, ...rest) {
+    const element = create.call(this, tag, ...rest);
+    if (element.localName === 'img') made.push(element);
+    return element;
+  };
+  try {
+    paintLogo(node, issuer, choice, site);
+  } finally {
+    document.createElement = create;
+  }
+  return made;
+}
+
 /** Paints one logo with website logos on; reports the image it asked for. */
 export function websiteIcon(issuer, site, choice) {
   S.ui.webIcons = true;
   const node = h('span.logo');
   document.body.append(node);
-  paintLogo(node, issuer, choice, site);
-  const image = node.querySelector('img');
+  const [image] = paintCatching(node, issuer, choice, site);
   return { src: image?.getAttribute('src') ?? null, referrer: image?.getAttribute('referrerpolicy') ?? null, alt: image?.getAttribute('alt') ?? null, text: node.textContent };
 }
 
@@ -110,12 +130,27 @@ export function lateIcon() {
   S.ui.webIcons = true;
   const node = h('span.logo');
   document.body.append(node);
-  paintLogo(node, 'Acme Bank', null, 'acme.example');
-  const first = node.querySelector('img');
-  paintLogo(node, 'GitHub', null, '');
+  const made = paintCatching(node, 'Acme Bank', null, 'acme.example');
+  const [first] = made;
+  const asked = first?.getAttribute('src');
+  paintLogo(node, 'Beta Bank', null, '');
   Object.defineProperty(first, 'naturalWidth', { value: 32 });
   first.onload?.(new Event('load'));
-  return { classes: [...node.classList].sort().join(' '), hasImage: !!node.querySelector('img'), hasMark: !!node.querySelector('svg') };
+  return {
+    asked, classes: [...node.classList].sort().join(' '), text: node.textContent,
+    shows: node.querySelector('img')?.getAttribute('src') ?? null,
+  };
+}
+
+/** An icon that loads for the name still shown replaces the letter; a narrow one does not. */
+export function arrivingIcon(width) {
+  S.ui.webIcons = true;
+  const node = h('span.logo');
+  document.body.append(node);
+  const made = paintCatching(node, 'Acme Bank', null, 'acme.example');
+  Object.defineProperty(made[0], 'naturalWidth', { value: width });
+  made[0].onload?.(new Event('load'));
+  return { classes: [...node.classList].sort().join(' '), text: node.textContent, image: !!node.querySelector('img') };
 }
 
 /**

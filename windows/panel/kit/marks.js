@@ -1,8 +1,9 @@
-// Service marks as the kit draws them, and the sign-in provider buttons. Until the brand table
-// and logos are in, a mark is the service's initial on a soft disc; the logo module takes over
-// `markOf` and `providerMark` when it lands.
+// Service marks as the kit draws them, and the sign-in provider buttons: the marks are the
+// look's logos (theme/logos.js) and the brand table's marks.
 
 import { h } from './dom.js';
+import { brandSvg, fullMark, logo } from '../theme/logos.js';
+import { BRANDS } from '../theme/brands.js';
 
 const PROVIDER_NAMES = new Map([
   ['github', 'GitHub'],
@@ -11,13 +12,13 @@ const PROVIDER_NAMES = new Map([
 
 /** A service's mark, made from its name alone (class "logo mark" plus cls). */
 export function markOf(service, cls) {
-  const initial = String(service).trim().charAt(0).toUpperCase() || '?';
-  return h('span.logo.mark', { class: cls, 'aria-hidden': 'true' }, h('b', initial));
+  return logo({ issuer: String(service) }, cls ? `mark ${cls}` : 'mark');
 }
 
-/** A provider's mark inside its sign-in button. */
+/** A provider's mark inside its sign-in button: GitHub's mark, or Google's full-colour G. */
 export function providerMark(id) {
-  return h('span.pmark', { 'aria-hidden': 'true' }, (PROVIDER_NAMES.get(id) ?? String(id)).charAt(0));
+  const drawn = id === 'google' ? fullMark('g-google') : BRANDS.has(id) ? brandSvg(BRANDS.get(id)[2]) : null;
+  return h('span.pmark', { 'aria-hidden': 'true' }, drawn ?? (PROVIDER_NAMES.get(id) ?? String(id)).charAt(0));
 }
 
 /** "Continue with GitHub" / "Continue with Google". */
