@@ -2,7 +2,7 @@
 // main screen, and the first dropped file handed to the importers. A drop
 // never opens anything in the web view itself.
 
-import { S } from '../core/index.js';
+import { S, droppedFile, toast } from '../core/index.js';
 import { h, icon } from '../kit/index.js';
 import { takeFile } from './parts.js';
 
@@ -35,8 +35,9 @@ function hideOverlay() {
   overlay = null;
 }
 
+/** The page's own first file where the engine hands one over, else the one the host kept. */
 async function firstFile(event) {
-  return event.dataTransfer?.files?.[0] ?? null;
+  return event.dataTransfer?.files?.[0] ?? droppedFile();
 }
 
 /** Wires the window's drag-and-drop. */
@@ -52,10 +53,13 @@ export function wireDrops() {
   });
   document.addEventListener('drop', async (event) => {
     event.preventDefault();
-    const shown = !!overlay;
     hideOverlay();
-    if (!shown && !mainShows()) return;
-    const file = await firstFile(event);
-    if (file && mainShows()) takeFile(file);
+    if (!mainShows()) return;
+    try {
+      const file = await firstFile(event);
+      if (file && mainShows()) takeFile(file);
+    } catch (refused) {
+      toast(String(refused), 'err');
+    }
   });
 }

@@ -104,11 +104,6 @@ export function clearClipboard() {
   return partCall('clipboard', 'clear');
 }
 
-/** A PNG answered by the host in base64 as a file, or null for no answer. */
-function pngFile(base64, name) {
-  return typeof base64 === 'string' && base64 ? new File([fromBase64(base64)], name, { type: 'image/png' }) : null;
-}
-
 /**
  * The picture the person just pasted, as a PNG file, or null. The host reads
  * the clipboard only right after the person's own paste keystroke, and
@@ -118,9 +113,27 @@ function pngFile(base64, name) {
 export async function pastedPicture() {
   const invoke = shellInvoke();
   if (!invoke) return null;
+  let png;
   try {
-    return pngFile(await invoke('clipboard|read_image'), 'pasted.png');
+    png = await invoke('clipboard|read_image');
   } catch {
     return null;
   }
+  return typeof png === 'string' && png ? new File([fromBase64(png)], 'pasted.png', { type: 'image/png' }) : null;
+}
+
+/**
+ * The first file of the drop that just landed on the window, or null. This
+ * engine hands the page no dropped files, so the host keeps it for the page,
+ * once. Rejects with the host's sentence for a drop it refused (a folder, a
+ * file too large, one that could not be read).
+ * @returns {Promise<File | null>}
+ */
+export async function droppedFile() {
+  const invoke = shellInvoke();
+  if (!invoke) return null;
+  const dropped = await invoke('drop|take_file');
+  if (!dropped || typeof dropped !== 'object' || typeof dropped.base64 !== 'string') return null;
+  const type = typeof dropped.type === 'string' ? dropped.type : '';
+  return new File([fromBase64(dropped.base64)], String(dropped.name ?? ''), { type });
 }

@@ -10,7 +10,7 @@ export { loadUi, saveUi, themeNow, darkQuery } from './prefs.js';
 export { friendly, newId, fmtDate } from './helpers.js';
 export { readLocal, writeLocal, removeLocal, keepStore, useStorage } from './storage.js';
 export {
-  shellInvoke, nativeInvoke, openUrl, hostWindow, setZoom, appVersion, listenHost, clearClipboard, pastedPicture,
+  shellInvoke, nativeInvoke, openUrl, hostWindow, setZoom, appVersion, listenHost, clearClipboard, pastedPicture, droppedFile,
 } from './bridge.js';
 export {
   DEVICE, setScreens, resetScreens, toast, ask, closeOverlays, showLock, lockBusy, lockError, showMain,
