@@ -1,12 +1,13 @@
 // The page's start and the door in the real program: the sign-in door at first start, an
 // empty vault without an account, the vault opening by itself at the next start, the PIN
 // screen and its waits, a vault from another profile that survives until "delete" is typed,
-// another window's change to the vault, the text size; and the reference pictures of each
-// door screen at full and minimum size, light and dark.
+// another window's change to the vault, the text size; and pictures of each door screen at
+// full and minimum size, light and dark (in build/screens; the ones looked at and found right
+// are kept in tests/e2e/reference).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { rmSync } from 'node:fs';
+import { mkdirSync, rmSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startApp, freshDirs } from './harness.js';
@@ -15,7 +16,7 @@ import { KEY, keys, type, press, until } from './input.js';
 import { pinDigest } from '../../windows/panel/core/pin.js';
 import { toBase64 } from '../../shared/vault/src/base64.js';
 
-const PICTURES = fileURLToPath(new URL('reference/', import.meta.url));
+const PICTURES = fileURLToPath(new URL('../../build/screens/', import.meta.url));
 // No Secret Service: the vault key is kept under the device key, as on a desktop without a keyring.
 const NO_KEYRING = { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
 
@@ -232,6 +233,7 @@ test('Ctrl and the plus and minus keys zoom the whole view, and Ctrl 0 goes back
 
 test('reference pictures of the door screens', { timeout: 300000 }, () =>
   withApps(async (start, dirs) => {
+    mkdirSync(PICTURES, { recursive: true });
     const app = await start(dirs());
     const pin = await pinRecord('2468');
     const shoot = async (screen, heading) => {
