@@ -98,9 +98,13 @@ PermissionSet panel_permission_set() {
       "autostart|enable",
       "autostart|disable",
       "autostart|is_enabled",
-      // clipboard (2)
+      // clipboard (3)
       "clipboard|write_text",
       "clipboard|clear",
+      "clipboard|read_image",
+      // dropped files and the save dialog (2)
+      "drop|take_file",
+      "dialog|save_file",
       // URL opener (1)
       "opener|open_url",
       // images (5)

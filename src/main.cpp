@@ -67,6 +67,8 @@ int main(int, char** argv) {
       .plugin(framework::autostart_facility({}))
       .plugin(framework::clipboard_facility())
       .plugin(framework::opener_facility())
+      .plugin(framework::drop_facility())
+      .plugin(framework::dialog_facility())
       .plugin(updater_facility())
       .manage(std::make_shared<Waiting>())
       .on_window_event(handle_window_event)

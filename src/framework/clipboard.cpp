@@ -1,7 +1,8 @@
 // The clipboard facility over GTK's CLIPBOARD selection. The text is served on request from a
 // copy that the program zeroes as soon as the selection is cleared or taken by another program.
-// Nothing here reads the clipboard, and it never asks a clipboard manager to keep the text
-// (no gtk_clipboard_set_can_store), so the text leaves with the program.
+// Nothing here reads the clipboard (the one read, a picture the person pastes, is
+// paste_image.cpp's), and it never asks a clipboard manager to keep the text (no
+// gtk_clipboard_set_can_store), so the text leaves with the program.
 #include "src/framework/clipboard.h"
 
 #include <gtk/gtk.h>
@@ -9,6 +10,7 @@
 
 #include "src/framework/app.h"
 #include "src/framework/facilities.h"
+#include "src/framework/paste_image.h"
 
 namespace quorvane::framework {
 
@@ -80,6 +82,7 @@ class ClipboardFacility : public Facility {
                                          if (failed) return call->reject(*failed);
                                          call->resolve(nullptr);
                                        }});
+    add_paste_image_operation(table);
   }
 };
 

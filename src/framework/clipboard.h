@@ -1,4 +1,5 @@
-// The clipboard, write and clear only: nothing in the program ever reads it. Main thread only.
+// The clipboard, write and clear: nothing in the program reads it, except a picture the person
+// pastes (paste_image.cpp). Main thread only.
 #pragma once
 
 #include <optional>

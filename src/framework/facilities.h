@@ -19,5 +19,8 @@ std::unique_ptr<Facility> single_instance_facility(SecondInstanceCallback callba
 std::unique_ptr<Facility> autostart_facility(std::vector<std::string> launch_args);
 std::unique_ptr<Facility> clipboard_facility();
 std::unique_ptr<Facility> opener_facility();
+// What the web engine does not give the page: dropped files, the save dialog.
+std::unique_ptr<Facility> drop_facility();
+std::unique_ptr<Facility> dialog_facility();
 
 }  // namespace quorvane::framework

@@ -7,6 +7,7 @@
 
 #include "src/framework/app.h"
 #include "src/framework/gobject_ptr.h"
+#include "src/framework/host_hooks.h"
 #include "src/framework/webview_parts.h"
 
 namespace quorvane::framework {
@@ -151,6 +152,11 @@ Result<std::unique_ptr<Window>> Window::create(App& app) {
   g_signal_connect(raw->web_view, "decide-policy", G_CALLBACK(keep_to_own_page), nullptr);
   g_signal_connect(raw->web_view, "load-changed", G_CALLBACK(on_load_changed), raw);
 
+  // What the web engine does not give the page, from the host (host_hooks.h): the paste
+  // keystroke for a pasted picture, and dropped files.
+  watch_paste_keys(raw->window);
+  watch_drops(raw->web_view);
+
   std::string url = std::string(kPageOrigin) + "/" + settings.url;
   webkit_web_view_load_uri(raw->web_view, url.c_str());
   gtk_widget_show_all(raw->window);
@@ -195,6 +201,8 @@ void Window::set_always_on_top(bool on) {
   gtk_window_set_keep_above(GTK_WINDOW(impl_->window), on);
   impl_->keep_above = on;
 }
+
+GtkWindow* gtk_window_of(Window& window) { return GTK_WINDOW(window.impl_->window); }
 
 void Window::set_zoom(double factor) { webkit_web_view_set_zoom_level(impl_->web_view, factor); }
 

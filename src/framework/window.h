@@ -9,6 +9,8 @@
 
 #include "src/framework/call.h"
 
+struct _GtkWindow;  // GTK's window, for the framework's own facilities (host_hooks.h)
+
 namespace quorvane::framework {
 
 class App;
@@ -61,6 +63,7 @@ class Window {
   struct Impl;
 
  private:
+  friend ::_GtkWindow* gtk_window_of(Window& window);
   explicit Window(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };

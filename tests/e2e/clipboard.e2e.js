@@ -117,7 +117,7 @@ test('wrong arguments write nothing; the plain write has no hint; reading is ref
     // A second write replaces the first.
     await invoke(app, 'clip_write', { text: 'second' });
     assert.equal(read(display), 'second');
-    for (const name of ['clipboard|read_text', 'clipboard|read_image', 'clipboard|write_image', 'clipboard|write_html']) {
+    for (const name of ['clipboard|read_text', 'clipboard|write_image', 'clipboard|write_html']) {
       assert.match((await invoke(app, name, {})).err, /not allowed/, name);
     }
     assert.equal(read(display), 'second');

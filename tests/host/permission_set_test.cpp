@@ -5,8 +5,15 @@
 namespace quorvane {
 namespace {
 
-TEST(PermissionSet, GrantsExactlyTheHundredAndSevenOperations) {
-  EXPECT_EQ(panel_permission_set().allowed_operations.size(), 107u);
+TEST(PermissionSet, GrantsExactlyTheHundredAndTenOperations) {
+  // The framework's 107, and the host's stand-ins for what the web engine does not give the
+  // page: the pasted picture, the dropped file and the save dialog.
+  auto set = panel_permission_set();
+  EXPECT_EQ(set.allowed_operations.size(), 110u);
+  for (const char* op : {"clipboard|read_image", "drop|take_file", "dialog|save_file"}) {
+    EXPECT_TRUE(set.allows(op, "main")) << op;
+    EXPECT_FALSE(set.allows(op, "other")) << op;
+  }
 }
 
 TEST(PermissionSet, RefusesWhatIsNotGranted) {

@@ -1,0 +1,121 @@
+// Files dropped on the window from another program, with a real drag on a private X display
+// (a small GTK drag source, tests/e2e/helpers/drag-source.py, dragged with xdotool). WebKitGTK
+// shows the page the drag and the drop but hands it no DataTransfer.files, so the host keeps
+// the first file of the drop for drop|take_file, once; the web view never leaves its page.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import { rmSync, truncateSync, writeFileSync, mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { startApp } from './harness.js';
+import { startDisplay } from './private-session.js';
+import { eventually } from './desktop.js';
+
+const HELPER = new URL('./helpers/drag-source.py', import.meta.url).pathname;
+
+function invoke(app, name, args = {}) {
+  return app.evaluate(
+    async (name, args) => window.__QUORVANE__.invoke(name, args).then((ok) => ({ ok }), (err) => ({ err })),
+    name,
+    args,
+  );
+}
+
+/** Drags `files` from another program's window into the middle of the program's window. */
+async function dragIn(app, display, files) {
+  const env = { ...process.env, ...display.env };
+  const source = spawn('/usr/bin/python3', [HELPER, '20', '20', ...files], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  try {
+    await new Promise((resolve, reject) => {
+      source.stdout.once('data', resolve);
+      source.once('exit', () => reject(new Error('the drag source ended')));
+    });
+    const { x, y } = (await invoke(app, 'window|inner_position')).ok;
+    const xdotool = (...args) => execFileSync('xdotool', args.map(String), { env });
+    xdotool('mousemove', 100, 100);
+    await sleep(100);
+    xdotool('mousedown', 1);
+    const to = { x: x + 500, y: y + 300 };
+    for (let step = 1; step <= 15; step++) {
+      xdotool('mousemove', Math.round(100 + ((to.x - 100) * step) / 15), Math.round(100 + ((to.y - 100) * step) / 15));
+      await sleep(40);
+    }
+    await sleep(300);
+    xdotool('mouseup', 1);
+  } finally {
+    await sleep(300);
+    source.kill('SIGTERM');
+  }
+}
+
+test('a real drop reaches the page as drag events and its first file through drop|take_file, once', { timeout: 120000 }, async () => {
+  const display = await startDisplay();
+  const app = await startApp({ env: display.env });
+  const folder = mkdtempSync(join(tmpdir(), 'quorvane-drop-'));
+  try {
+    // The page's side as the panel has it: drag events for its overlay, and the drop handled.
+    await app.evaluate(async () => {
+      window.__seen = [];
+      for (const type of ['dragenter', 'dragover', 'drop']) {
+        document.addEventListener(type, (event) => {
+          event.preventDefault();
+          if (!window.__seen.includes(type)) window.__seen.push(type);
+          if (type === 'drop') {
+            window.__filesAtDrop = event.dataTransfer.files.length;
+            window.__taken = window.__QUORVANE__.invoke('drop|take_file').then((ok) => ({ ok }), (err) => ({ err }));
+          }
+        });
+      }
+    });
+    // What the page's drop handler got; a large file is summed up by its decoded length.
+    const taken = async ({ lengthOnly = false } = {}) => {
+      await eventually(() => app.evaluate(async () => !!window.__taken), Boolean);
+      const result = await app.evaluate(async (lengthOnly) => {
+        const answer = await window.__taken;
+        if (lengthOnly && answer.ok) answer.ok.base64 = atob(answer.ok.base64).length;
+        const seen = window.__seen;
+        window.__taken = undefined;
+        window.__seen = [];
+        return { answer, seen, filesAtDrop: window.__filesAtDrop };
+      }, lengthOnly);
+      assert.deepEqual(result.seen, ['dragenter', 'dragover', 'drop'], 'the page saw the drag for its overlay');
+      return result;
+    };
+    assert.deepEqual(await invoke(app, 'drop|take_file'), { ok: null }, 'nothing dropped yet');
+
+    const links = join(folder, 'links été.txt');
+    const text = 'otpauth://totp/Example:alice?secret=JBSWY3DPEHPK3PXP&issuer=Example\n';
+    writeFileSync(links, text);
+    const other = join(folder, 'second.png');
+    writeFileSync(other, 'not first');
+    await dragIn(app, display, [links, other]);
+    const first = await taken();
+    assert.deepEqual(first.answer, { ok: { name: 'links été.txt', type: 'text/plain', base64: Buffer.from(text).toString('base64') } });
+    assert.equal(first.filesAtDrop, 0, 'the engine itself hands the page no files');
+    assert.deepEqual(await invoke(app, 'drop|take_file'), { ok: null }, 'handed over once');
+    assert.equal(await app.evaluate(async () => location.href), 'quorvane://localhost/index.html', 'the drop did not navigate');
+
+    const refusals = [
+      [folder, 'Only a file can be dropped, not a folder.'],
+      [join(folder, 'big.quorvane'), 'The file is too large.'],
+    ];
+    writeFileSync(refusals[1][0], '');
+    truncateSync(refusals[1][0], 32 * 1024 * 1024 + 1);
+    for (const [path, error] of refusals) {
+      await dragIn(app, display, [path]);
+      assert.deepEqual((await taken()).answer, { err: error }, path);
+    }
+    // Exactly at the cap is fine.
+    const atCap = join(folder, 'cap.quorvane');
+    writeFileSync(atCap, '');
+    truncateSync(atCap, 32 * 1024 * 1024);
+    await dragIn(app, display, [atCap]);
+    assert.deepEqual((await taken({ lengthOnly: true })).answer.ok, { name: 'cap.quorvane', type: 'application/octet-stream', base64: 32 * 1024 * 1024 });
+  } finally {
+    await app.close();
+    display.stop();
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
