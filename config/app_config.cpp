@@ -1,6 +1,7 @@
 #include "config/app_config.h"
 
 #include "config/embedded_page.h"
+#include "config/program_version.h"
 #include "config/updater_settings.h"
 
 namespace quorvane {
@@ -18,6 +19,7 @@ std::optional<WindowIcon> default_window_icon() {
 
 AppConfig build_app_context() {
   AppConfig config;
+  config.identity.version = QUORVANE_VERSION;  // the build's QUORVANE_VERSION
   config.content_policy = embedded::kConfiguredPolicy;
   config.page.assets = {{"/index.html", embedded::kPageBrotli}};
   config.page.script_hashes = {{"/index.html", embedded::kPageScriptHashes}};

@@ -16,7 +16,7 @@ namespace quorvane {
 
 struct Identity {
   std::string product_name = "Quorvane";
-  std::string version = "2.3.0";
+  std::string version;  // the build's version, set by build_app_context
   std::string description = "Privacy-focused TOTP authenticator";
   std::string package_name = "quorvane";
   std::string identifier = "dev.quorvane.desktop";

@@ -12,6 +12,7 @@
 #include "src/framework/app.h"
 #include "src/framework/facilities.h"
 #include "src/framework/webview_parts.h"
+#include "src/http/transfer.h"
 #include "src/update/updater_facility.h"
 #include "src/update/waiting.h"
 #include "src/window_events.h"
@@ -60,6 +61,8 @@ int main(int, char** argv) {
   setrlimit(RLIMIT_CORE, &no_core);
   // libsodium wants its one initialisation before the first random bytes (nonces, master key).
   if (sodium_init() < 0) framework::fail_fast("failed to start Quorvane: libsodium is unusable");
+  // libcurl's global state, set up once before any thread could make a request.
+  http::global_init();
   framework::remember_arguments(argv);
 
   framework::Builder builder;

@@ -1,10 +1,9 @@
 // The URL opener: opener|open_url {url} hands a URL to the desktop's default handler for its
 // scheme, but only when the whole URL matches the permission set's URL scope ("https://*",
 // "mailto:*"); anything else is refused here, whatever the page-side script did.
-#include <gio/gio.h>
-
 #include "src/framework/app.h"
 #include "src/framework/facilities.h"
+#include "src/framework/launcher.h"
 
 namespace quorvane::framework {
 
@@ -15,23 +14,20 @@ class OpenerFacility : public Facility {
   std::string_view name() const override { return "opener"; }
   std::optional<std::string> setup(App&) override { return std::nullopt; }
   void add_operations(OperationTable& table) override {
-    table.add("opener|open_url",
-              {RunOn::kMainThread, [](App& app, CallPtr call) {
-                 auto url = call->text_arg("url");
-                 if (!url.ok()) return call->reject(url.error());
-                 // The text checked is the text opened: no zero byte may cut it short.
-                 if (url.value().find('\0') != std::string::npos ||
-                     !app.config().permissions.url_in_scope(url.value())) {
-                   return call->reject("Not allowed to open url " + url.value());
-                 }
-                 GError* error = nullptr;
-                 if (!g_app_info_launch_default_for_uri(url.value().c_str(), nullptr, &error)) {
-                   std::string message = error ? error->message : "no handler for this URL";
-                   g_clear_error(&error);
-                   return call->reject(message);
-                 }
-                 call->resolve(nullptr);
-               }});
+    table.add("opener|open_url", {RunOn::kMainThread, [](App& app, CallPtr call) {
+                                    auto url = call->text_arg("url");
+                                    if (!url.ok()) return call->reject(url.error());
+                                    // The text checked is the text opened: no zero byte may cut it
+                                    // short.
+                                    if (url.value().find('\0') != std::string::npos ||
+                                        !app.config().permissions.url_in_scope(url.value())) {
+                                      return call->reject("Not allowed to open url " + url.value());
+                                    }
+                                    if (auto error = open_with_default_handler(url.value())) {
+                                      return call->reject(*error);
+                                    }
+                                    call->resolve(nullptr);
+                                  }});
   }
 };
 

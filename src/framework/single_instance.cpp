@@ -1,19 +1,25 @@
-// The single-instance facility: one running Quorvane per user. The first process holds an
-// flock on the lock file "{identifier}-sim" and listens on the Unix socket "{identifier}-siw",
-// both in the instance folder (below). A later launch that finds the lock held connects to the
-// socket, hands over its working directory and arguments (framing in instance_message.h), waits
-// for the answer and ends with exit code 0 before any window exists; the running program then
-// calls the callback on the window's thread.
+// The single-instance facility: one running Quorvane per profile and per session. The first
+// process holds two flocks, on the lock file "{identifier}-sim" in the instance folder (below)
+// and on the file of the same name in the profile folder ($XDG_DATA_HOME/{identifier}, where
+// the web view keeps the vault), and listens on the Unix socket "{identifier}-siw" in the
+// instance folder; it writes that socket's path into the profile's lock file. A later launch
+// that finds either lock held connects to the socket of its holder (the instance folder's own,
+// or the path the profile's lock file names), hands over its working directory and arguments
+// (framing in instance_message.h), waits for the answer and ends with exit code 0 before any
+// window exists; the running program then calls the callback on the window's thread. So every
+// launch on one profile meets the running program, also when its environment names another
+// runtime folder or none.
 //
 // Instance folder: $XDG_RUNTIME_DIR when it is set, absolute and private (a real directory of
-// ours that no one else may enter, as the XDG Base Directory rules require of it); otherwise
-// "/tmp/{identifier}-{uid}", created with mode 0700 and used only when it is such a private
-// directory. /tmp rather than $TMPDIR so that every launch of the user finds the same folder.
-// When no private folder can be had the program runs unguarded (a note on standard error).
+// ours that no one else may enter, as the XDG Base Directory rules require of it); else the
+// user's own /run/user/{uid} when it is such a folder; otherwise "/tmp/{identifier}-{uid}",
+// created with mode 0700 and used only when it is such a private directory. /tmp rather than
+// $TMPDIR so that every launch of the user finds the same folder. When no private folder can be
+// had the program runs unguarded (a note on standard error).
 //
-// The lock lives in the kernel: a killed process releases it, so a stale lock never blocks a
-// start, and the new first process replaces the socket file the dead one left. The lock file is
-// never removed: removing it would let two processes hold locks on two different files.
+// The locks live in the kernel: a killed process releases them, so a stale lock never blocks a
+// start, and the new first process replaces the socket file the dead one left. The lock files
+// are never removed: removing one would let two processes hold locks on two different files.
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
@@ -27,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <memory>
@@ -34,6 +41,7 @@
 #include "src/framework/app.h"
 #include "src/framework/facilities.h"
 #include "src/framework/instance_message.h"
+#include "src/framework/private_folder.h"
 
 namespace quorvane::framework {
 
@@ -43,6 +51,8 @@ constexpr int kClientTimeoutMs = 2000;      // a silent client is dropped after 
 constexpr int kMaxClients = 8;              // connections read at once; more are closed
 constexpr int kHandOverTimeoutSeconds = 5;  // how long a second launch waits for the answer
 constexpr int kHandOverAttempts = 3;        // a program that is just ending may drop us
+constexpr int kAcceptRetryMs = 250;         // listening pauses this long when accepting fails
+constexpr std::size_t kMaxRecordSize = 4096;
 
 void note(const std::string& text) { std::fprintf(stderr, "Quorvane: %s\n", text.c_str()); }
 
@@ -58,8 +68,12 @@ std::optional<std::string> instance_folder(const std::string& identifier) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && runtime[0] == '/') {
     if (is_private_dir(runtime)) return std::string(runtime);
-    note(std::string("XDG_RUNTIME_DIR (") + runtime + ") is not a private folder; using /tmp");
+    note(std::string("XDG_RUNTIME_DIR (") + runtime + ") is not a private folder");
   }
+  // The runtime folder the login session made for this user, also for a launch whose
+  // environment does not name it.
+  std::string own_runtime = "/run/user/" + std::to_string(geteuid());
+  if (is_private_dir(own_runtime)) return own_runtime;
   std::string fallback = "/tmp/" + identifier + "-" + std::to_string(geteuid());
   if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
     note("cannot create " + fallback + ": " + errno_text());
@@ -139,6 +153,25 @@ HandOverResult send_hand_over(const sockaddr_un& address, const std::string& fra
   return result;
 }
 
+// The profile's lock file names the socket of the program holding it: its path and a newline.
+void record_socket(int lock_fd, const std::string& socket_path) {
+  const std::string record = socket_path + "\n";
+  if (ftruncate(lock_fd, 0) != 0 ||
+      pwrite(lock_fd, record.data(), record.size(), 0) != static_cast<ssize_t>(record.size())) {
+    note("cannot record the socket in the profile's lock file: " + errno_text());
+  }
+}
+
+// The socket a profile's lock file names; none while its holder has not written it (whole).
+std::optional<std::string> recorded_socket(int lock_fd) {
+  char buffer[kMaxRecordSize];
+  const ssize_t n = pread(lock_fd, buffer, sizeof buffer, 0);
+  if (n < 2) return std::nullopt;
+  const std::string_view record(buffer, static_cast<std::size_t>(n));
+  if (record[0] != '/' || record.find('\n') != record.size() - 1) return std::nullopt;
+  return std::string(record.substr(0, record.size() - 1));
+}
+
 class SingleInstance;
 
 // One connection to the running program, read on the main loop without ever blocking it.
@@ -161,7 +194,10 @@ class SingleInstance : public Facility {
       close(listen_fd_);
       unlink(socket_path_.c_str());
     }
-    if (lock_fd_ >= 0) close(lock_fd_);  // releases the lock
+    if (accept_retry_) g_source_remove(accept_retry_);
+    // Closing releases the locks.
+    if (profile_lock_fd_ >= 0) close(profile_lock_fd_);
+    if (session_lock_fd_ >= 0) close(session_lock_fd_);
   }
 
   std::string_view name() const override { return "single-instance"; }
@@ -174,29 +210,58 @@ class SingleInstance : public Facility {
       note("running without the single-instance guard");
       return std::nullopt;
     }
-    const std::string lock_path = *folder + "/" + identifier + "-sim";
     socket_path_ = *folder + "/" + identifier + "-siw";
-
-    lock_fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock_fd_ < 0) {
-      note("cannot open " + lock_path + ": " + errno_text() +
-           "; running without the single-instance guard");
+    const auto own_socket = [this](int) -> std::optional<std::string> { return socket_path_; };
+    if (!hold_or_hand_over(session_lock_fd_, *folder + "/" + identifier + "-sim", own_socket)) {
       return std::nullopt;
     }
+    auto profile = make_private_folder(std::string(g_get_user_data_dir()) + "/" + identifier);
+    if (!profile.ok()) {
+      note(profile.error() + "; launches with another runtime folder will not find this one");
+    } else {
+      hold_or_hand_over(profile_lock_fd_, profile.value() + "/" + identifier + "-sim",
+                        recorded_socket);
+    }
+    listen_for_launches();
+    if (profile_lock_fd_ >= 0 && listen_fd_ >= 0) record_socket(profile_lock_fd_, socket_path_);
+    return std::nullopt;
+  }
+
+  // Ends a connection: its sources go, its descriptor closes.
+  void drop(Client* client) {
+    if (client->read_watch) g_source_remove(client->read_watch);
+    if (client->timeout) g_source_remove(client->timeout);
+    close(client->fd);
+    clients_.remove_if([client](const auto& held) { return held.get() == client; });
+  }
+
+ private:
+  // Takes the lock at `lock_path` into `lock_fd`, or hands over to the program holding it,
+  // found through `holder_socket` (given the lock's descriptor), and ends this process. True
+  // when this process holds the lock; false when it runs without it (a note says why, or the
+  // holder listens nowhere and this launch runs as a full instance, as while a first process
+  // starts).
+  static bool hold_or_hand_over(
+      int& lock_fd, const std::string& lock_path,
+      const std::function<std::optional<std::string>(int)>& holder_socket) {
+    lock_fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock_fd < 0) {
+      note("cannot open " + lock_path + ": " + errno_text() + "; running without that lock");
+      return false;
+    }
     for (int attempt = 1;; ++attempt) {
-      if (flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) {
-        listen_for_launches();
-        return std::nullopt;
-      }
+      if (flock(lock_fd, LOCK_EX | LOCK_NB) == 0) return true;
       if (errno != EWOULDBLOCK) {
-        note("cannot lock " + lock_path + ": " + errno_text() +
-             "; running without the single-instance guard");
-        return release_lock();
+        note("cannot lock " + lock_path + ": " + errno_text() + "; running without that lock");
+        return release(lock_fd);
       }
       // Another process runs: hand over to it.
-      auto address = socket_address(socket_path_);
-      if (!address) return release_lock();
-      switch (send_hand_over(*address, encode_hand_over(working_directory(), own_arguments()))) {
+      auto socket = holder_socket(lock_fd);
+      auto address = socket ? socket_address(*socket) : std::nullopt;
+      auto result =
+          address ? send_hand_over(*address, encode_hand_over(working_directory(), own_arguments()))
+                  : HandOverResult::kNoListener;
+      switch (result) {
         case HandOverResult::kDelivered:
           // Ends here: no window, web view or later facility exists in this process.
           std::fflush(nullptr);
@@ -204,7 +269,7 @@ class SingleInstance : public Facility {
         case HandOverResult::kNoListener:
           // The lock is held but nothing listens (its socket is not made yet, or is gone): this
           // launch runs as a full instance.
-          return release_lock();
+          return release(lock_fd);
         case HandOverResult::kDropped:
           // The running program may be ending: try again, it may have let go of the lock.
           if (attempt < kHandOverAttempts) {
@@ -220,19 +285,10 @@ class SingleInstance : public Facility {
     }
   }
 
-  // Ends a connection: its sources go, its descriptor closes.
-  void drop(Client* client) {
-    if (client->read_watch) g_source_remove(client->read_watch);
-    if (client->timeout) g_source_remove(client->timeout);
-    close(client->fd);
-    clients_.remove_if([client](const auto& held) { return held.get() == client; });
-  }
-
- private:
-  std::nullopt_t release_lock() {
-    close(lock_fd_);
-    lock_fd_ = -1;
-    return std::nullopt;
+  static bool release(int& lock_fd) {
+    close(lock_fd);
+    lock_fd = -1;
+    return false;
   }
 
   void listen_for_launches() {
@@ -258,7 +314,17 @@ class SingleInstance : public Facility {
   static gboolean on_connection(gint listen_fd, GIOCondition, gpointer data) {
     auto* self = static_cast<SingleInstance*>(data);
     int fd = accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return G_SOURCE_CONTINUE;
+    if (fd < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) {
+        return G_SOURCE_CONTINUE;
+      }
+      // Out of descriptors (EMFILE, ENFILE) or memory: the connection stays queued and the
+      // socket readable, so watching on would call this again at once and spin. Listening
+      // pauses a moment instead; the queued clients wait, within their own time-out.
+      self->listen_watch_ = 0;  // this source ends with the return below
+      self->accept_retry_ = g_timeout_add(kAcceptRetryMs, on_accept_retry, self);
+      return G_SOURCE_REMOVE;
+    }
     ucred peer{};
     socklen_t length = sizeof peer;
     const bool own_user =
@@ -275,6 +341,13 @@ class SingleInstance : public Facility {
     client->timeout = g_timeout_add(kClientTimeoutMs, on_client_timeout, client.get());
     self->clients_.push_back(std::move(client));
     return G_SOURCE_CONTINUE;
+  }
+
+  static gboolean on_accept_retry(gpointer data) {
+    auto* self = static_cast<SingleInstance*>(data);
+    self->accept_retry_ = 0;  // this source ends with the return below
+    self->listen_watch_ = g_unix_fd_add(self->listen_fd_, G_IO_IN, on_connection, self);
+    return G_SOURCE_REMOVE;
   }
 
   static gboolean on_client_timeout(gpointer data) {
@@ -321,9 +394,11 @@ class SingleInstance : public Facility {
 
   SecondInstanceCallback callback_;
   App* app_ = nullptr;
-  int lock_fd_ = -1;
+  int session_lock_fd_ = -1;
+  int profile_lock_fd_ = -1;
   int listen_fd_ = -1;
   guint listen_watch_ = 0;
+  guint accept_retry_ = 0;
   std::string socket_path_;
   std::list<std::unique_ptr<Client>> clients_;
 };

@@ -8,6 +8,7 @@
 #include "src/framework/app.h"
 #include "src/framework/gobject_ptr.h"
 #include "src/framework/host_hooks.h"
+#include "src/framework/private_folder.h"
 #include "src/framework/webview_parts.h"
 
 namespace quorvane::framework {
@@ -76,11 +77,6 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) impl_of(data)->listened.clear();
 }
 
-std::string app_data_dir(const Identity& identity, const char* base) {
-  g_autofree char* path = g_build_filename(base, identity.identifier.c_str(), "webview", nullptr);
-  return path;
-}
-
 }  // namespace
 
 Result<std::unique_ptr<Window>> Window::create(App& app) {
@@ -90,10 +86,14 @@ Result<std::unique_ptr<Window>> Window::create(App& app) {
   impl->app = &app;
   impl->label = settings.label;
 
-  auto data_dir = app_data_dir(config.identity, g_get_user_data_dir());
-  auto cache_dir = app_data_dir(config.identity, g_get_user_cache_dir());
-  auto data_manager = adopt(webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  // Private before the data manager opens them: they hold the vault and its keys.
+  auto data_dir = private_webview_folder(g_get_user_data_dir(), config.identity.identifier);
+  if (!data_dir.ok()) return Result<std::unique_ptr<Window>>::failure(data_dir.error());
+  auto cache_dir = private_webview_folder(g_get_user_cache_dir(), config.identity.identifier);
+  if (!cache_dir.ok()) return Result<std::unique_ptr<Window>>::failure(cache_dir.error());
+  auto data_manager = adopt(
+      webkit_website_data_manager_new("base-data-directory", data_dir.value().c_str(),
+                                      "base-cache-directory", cache_dir.value().c_str(), nullptr));
   impl->context = adopt(webkit_web_context_new_with_website_data_manager(data_manager.get()));
   register_page_scheme(impl->context.get(), config);
 

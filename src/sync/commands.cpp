@@ -1,5 +1,13 @@
 #include "src/sync/commands.h"
 
+#include <exception>
+
+#include "src/framework/launcher.h"
+#include "src/sync/cloud_request.h"
+#include "src/sync/cloud_send.h"
+#include "src/sync/settings.h"
+#include "src/sync/sign_in.h"
+
 namespace quorvane::sync {
 
 using framework::Call;
@@ -37,24 +45,41 @@ Result<FbAuthArgs> take_fb_auth_args(const Call& call) {
 
 Result<std::string> take_sign_in_web_args(const Call& call) { return call.text_arg("provider"); }
 
-// The bodies of these commands come with the cloud bridge; until then each answers after its
-// arguments were taken.
 void fb_db(framework::App&, framework::CallPtr call) {
   auto args = take_fb_db_args(*call);
   if (!args.ok()) return call->reject(args.error());
-  call->reject("not available yet");
+  answer_cloud_call(*call, [&args](const CloudSettings& settings) {
+    return fb_db_request(args.value(), settings);
+  });
 }
 
 void fb_auth(framework::App&, framework::CallPtr call) {
   auto args = take_fb_auth_args(*call);
   if (!args.ok()) return call->reject(args.error());
-  call->reject("not available yet");
+  answer_cloud_call(*call, [&args](const CloudSettings& settings) {
+    return fb_auth_request(args.value(), settings);
+  });
 }
 
+// Runs in its command task, which waits there for the hand-back (up to 600 seconds).
 void sign_in_web(framework::App&, framework::CallPtr call) {
   auto provider = take_sign_in_web_args(*call);
   if (!provider.ok()) return call->reject(provider.error());
-  call->reject("not available yet");
+  try {
+    // A provider that is not accepted makes nothing, whatever the settings.
+    if (!is_accepted_provider(provider.value())) return call->reject("bad provider");
+    auto settings = cloud_settings();
+    if (!settings.ok()) return call->reject(settings.error());
+    SignInSetup setup{settings.value().sign_in_origin, redirect_folder(),
+                      framework::open_with_default_handler, sign_in_timings()};
+    auto outcome = sign_in_with_browser(provider.value(), setup);
+    if (!outcome.ok()) return call->reject(outcome.error());
+    call->resolve(std::move(outcome.value()));
+  } catch (const std::exception& error) {
+    call->reject(error.what());
+  } catch (...) {
+    call->reject("the sign-in failed");
+  }
 }
 
 }  // namespace quorvane::sync

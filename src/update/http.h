@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "src/framework/call.h"
+#include "src/http/transfer.h"
 
 namespace quorvane::update {
 
@@ -31,7 +32,7 @@ struct HttpResponse {
   std::vector<std::uint8_t> body;
 };
 
-inline constexpr int kMaxRedirects = 10;
+using http::kMaxRedirects;
 
 // The response after redirects, or the client's error text (connection, time-out, size,
 // refused address).

@@ -35,8 +35,8 @@ test('arguments nested too deeply are refused before any command takes them', { 
   const app = await startApp();
   try {
     const deep = `{"name":"fb_auth","args":{"action":"lookup","body":${'['.repeat(100000)}${']'.repeat(100000)}}}`;
-    const got = await post(app, [deep, '{"name":"fb_auth","args":{"action":"lookup","body":[[[]]]}}']);
-    assert.deepEqual(got, [{ err: 'malformed bridge message' }, { err: 'not available yet' }]);
+    const got = await post(app, [deep, '{"name":"fb_auth","args":{"action":"nope","body":[[[]]]}}']);
+    assert.deepEqual(got, [{ err: 'malformed bridge message' }, { err: 'unknown action' }]);
   } finally {
     await app.close();
   }

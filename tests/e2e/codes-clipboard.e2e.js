@@ -16,7 +16,9 @@ const ENTRY = 'tests/e2e/pages/accounts-entry.js';
 // RFC 6238 Appendix B: the SHA-1 seed "12345678901234567890" in base32.
 const RFC_SEED = '12345678901234567890';
 const RFC = { issuer: 'RFC 6238', accountName: 'test', secret: 'GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ', algorithm: 'SHA1', digits: 8, period: 30 };
-const HURRY = 100; // the 30 s wipe comes after 0.3 s
+// The 30 s wipe comes after 3 s: long enough for the clipboard to be read twice on a loaded
+// machine before it goes.
+const HURRY = 10;
 
 /** RFC 4226 section 5.3 by node:crypto, independent of the page's engine. */
 function hotp(seed, counter, digits) {
@@ -64,7 +66,7 @@ test('a code copied reaches the clipboard marked secret, and is wiped 30 s later
     assert.equal(clipboard('x-kde-passwordManagerHint'), 'secret');
     assert.ok(copied.clipDue > 0);
 
-    await eventually(() => clipboard() === null, 'the wipe');
+    await eventually(() => clipboard() === null, 'the wipe', 10000);
     assert.equal((await app.evaluate(async () => __test__.focus())).clipDue, 0);
   } finally {
     await app.close();

@@ -41,14 +41,15 @@ export function closeThroughWindowManager(id) {
 }
 
 /**
- * Starts the program directly (no driver) on `dirs` with `args` in `cwd`, and follows it until
+ * Starts the program directly (no driver) on `dirs` with `args` in `cwd` (and `env` over the
+ * folders' variables; an undefined value unsets one), and follows it until
  * it ends, or `limitMs` passes, or (with `stopOnWindow`) it shows a window; then it is killed.
  * Resolves to its exit code (null when killed), the windows it showed, and its standard error.
  */
-export async function launch(dirs, args = [], { cwd, limitMs = 15000, stopOnWindow = false } = {}) {
+export async function launch(dirs, args = [], { cwd, env = {}, limitMs = 15000, stopOnWindow = false } = {}) {
   const child = spawn(PROGRAM, args, {
     cwd,
-    env: { ...process.env, ...dirsEnv(dirs) },
+    env: { ...process.env, ...dirsEnv(dirs), ...env },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let stderr = '';

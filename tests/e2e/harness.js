@@ -177,6 +177,23 @@ class App {
     return existsSync(file) ? Number(readFileSync(file, 'utf8')) : undefined;
   }
 
+  // Where the program serves the web inspector its driver talks to: the WEBKIT_INSPECTOR_SERVER
+  // the driver started it with, which a program it starts again inherits.
+  inspectorAddress() {
+    const environment = readFileSync(`/proc/${this.pid()}/environ`, 'utf8').split('\0');
+    const entry = environment.find((each) => each.startsWith('WEBKIT_INSPECTOR_SERVER='));
+    return entry?.slice('WEBKIT_INSPECTOR_SERVER='.length);
+  }
+
+  // Calls a command that ends the program, whose answer may never arrive; the exit code.
+  async invokeToEnd(name) {
+    await this.evaluate(async (command) => {
+      window.__QUORVANE__.invoke(command, {}).catch(() => {});
+      return true;
+    }, name).catch(() => {});
+    return this.exitCode();
+  }
+
   // The program's exit code, once it has ended.
   async exitCode(timeoutMs = 20000) {
     const file = join(this.state, 'exit');
@@ -218,29 +235,67 @@ const PAGE_READY = 'return document.readyState === "complete" && !!window.__QUOR
 const SESSION_ATTEMPTS = 3;
 const SESSION_TIMEOUT_MS = 60000;
 
-// A driver, and a session in it that has started the program on `dirs`.
-async function startSession({ args, env, dirs, program }) {
-  const state = mkdtempSync(join(tmpdir(), 'quorvane-run-'));
+// A new WebKit driver on a free port, once it answers.
+async function startDriver(env) {
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-    env: { ...process.env, ...dirsEnv(dirs), QUORVANE_BIN: program, QUORVANE_TEST_STATE: state, ...env },
+    env: { ...process.env, ...env },
     stdio: ['ignore', 'ignore', process.env.QUORVANE_E2E_VERBOSE ? 'inherit' : 'ignore'],
   });
   try {
     await waitFor(async () => (await driverRequest('GET', `http://127.0.0.1:${port}/status`)).ok, 'the driver');
-    const response = await driverRequest('POST', `http://127.0.0.1:${port}/session`, {
-      capabilities: {
-        alwaysMatch: { 'webkitgtk:browserOptions': { binary: LAUNCHER, args: ['--automation', ...args] } },
-      },
-    }, SESSION_TIMEOUT_MS);
-    if (!response.ok) throw new Error(`cannot start a session: ${response.json.value?.message}`);
-    return { driver, port, session: response.json.value.sessionId, state };
+  } catch (error) {
+    driver.kill('SIGKILL');
+    throw error;
+  }
+  return { driver, port };
+}
+
+// Asks the driver on `port` for a session with the given browser options; its id.
+async function newSession(port, browserOptions) {
+  const response = await driverRequest('POST', `http://127.0.0.1:${port}/session`, {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': browserOptions } },
+  }, SESSION_TIMEOUT_MS);
+  if (!response.ok) throw new Error(`cannot start a session: ${response.json.value?.message}`);
+  return response.json.value.sessionId;
+}
+
+// A driver, and a session in it that has started the program on `dirs`.
+async function startSession({ args, env, dirs, program }) {
+  const state = mkdtempSync(join(tmpdir(), 'quorvane-run-'));
+  let started;
+  try {
+    started = await startDriver({ ...dirsEnv(dirs), QUORVANE_BIN: program, QUORVANE_TEST_STATE: state, ...env });
+    const session = await newSession(started.port, { binary: LAUNCHER, args: ['--automation', ...args] });
+    return { ...started, session, state };
   } catch (error) {
     // The driver, the launcher and the program it may have started so far, all gone before
     // the next start, which would otherwise hand over to this program.
-    const tree = processTree(driver.pid);
+    const tree = started ? processTree(started.driver.pid) : [];
     for (const pid of tree) kill(pid, 'SIGKILL');
     await waitFor(async () => tree.every((pid) => !isRunning(pid)), 'the abandoned start to end', 5000).catch(() => {});
+    rmSync(state, { recursive: true, force: true });
+    throw error;
+  }
+}
+
+// Takes over a test build that is already running with --automation, such as one an installer
+// started again: a new driver attaches to the web inspector the program serves at `address`
+// ("127.0.0.1:PORT", the WEBKIT_INSPECTOR_SERVER it inherited; see App.inspectorAddress).
+// Closing the app ends process `pid`.
+export async function attachApp({ address, pid, dirs, readyScript = PAGE_READY }) {
+  const state = mkdtempSync(join(tmpdir(), 'quorvane-run-'));
+  writeFileSync(join(state, 'pid'), String(pid));
+  const { driver, port } = await startDriver({});
+  try {
+    // The program may not serve its inspector yet.
+    const session = await waitFor(() => newSession(port, { targetAddress: address }), `the program at ${address}`, 30000, 250);
+    const app = new App({ driver, port, session, dirs, state, ownsDirs: false });
+    await app.request('POST', '/timeouts', { script: 120000 });
+    await waitFor(() => app.request('POST', '/execute/sync', { script: readyScript, args: [] }), 'the page to load');
+    return app;
+  } catch (error) {
+    driver.kill('SIGKILL');
     rmSync(state, { recursive: true, force: true });
     throw error;
   }

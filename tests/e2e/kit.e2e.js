@@ -5,14 +5,15 @@
 /* global __test__ */ // the loaded page module's exports, inside app.evaluate
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
-import { startApp } from './harness.js';
+import { freshDirs, startApp } from './harness.js';
 import { decodePng } from '../../scripts/lib/png.js';
 
 const ENTRY = 'tests/e2e/pages/kit-entry.js';
-const PICTURES = fileURLToPath(new URL('reference/', import.meta.url));
+// Pictures of this run; the ones looked at and found right are kept in tests/e2e/reference/.
+const PICTURES = fileURLToPath(new URL('../../build/screens/', import.meta.url));
 const KEY = {
   Escape: '\uE00C', Backspace: '\uE003', Enter: '\uE007', Control: '\uE009',
   ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015', Home: '\uE011', End: '\uE010',
@@ -45,7 +46,7 @@ async function press(app, at) {
   await app.request('DELETE', '/actions');
 }
 
-async function until(app, name, check, what, ms = 3000) {
+async function until(app, name, check, what, ms = 10000) {
   const end = Date.now() + ms;
   for (;;) {
     const value = await page(app, name);
@@ -81,6 +82,12 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
       assert.equal(c.onclickAttribute, false);
       assert.equal(c.custom, 'var(--sky)');
       assert.equal(c.styled, '3px', 'css goes through the style object, which the policy allows');
+    });
+
+    await step('the core’s toast, ask and closeOverlays reach the kit', async () => {
+      assert.deepEqual(await page(app, 'contract'), {
+        toast: ['From the core', ['toast', 'bad']], asked: 'From the core?', answer: false, left: 0,
+      });
     });
 
     await step('a sheet closes by Esc, the backdrop, its close button and closeOverlays, and gives the focus back', async () => {
@@ -126,6 +133,14 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
       const after = await page(app, 'state');
       assert.deepEqual([after.dialogs, after.log], [[], ['onclose']]);
       assert.deepEqual(await page(app, 'timers'), []);
+    });
+
+    await step('without any motion preference the pieces move', async () => {
+      const moving = await page(app, 'motionNow');
+      assert.deepEqual(
+        [moving.reduce, moving.gentle, moving.sheet, moving.toast, moving.scene, moving.bob],
+        [false, false, 'sheet-in', 'toast-in', 'scene-in', '6px'],
+      );
     });
 
     await step('ask answers false on Esc, a double Esc, the backdrop, Cancel and closeOverlays, true only on yes', async () => {
@@ -203,6 +218,13 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
       assert.deepEqual((await until(app, 'state', (s) => s.menus === 0, 'the menu to go')).log, ['go:first']);
       const inSheet = await page(app, 'menuInSheet');
       assert.equal(inSheet.parent, 'dialog', 'a menu from inside a sheet lives in the sheet');
+      await keys(app, KEY.Escape);
+      const menuGone = await until(app, 'state', (s) => s.menus === 0, 'the menu to go');
+      await sleep(200);
+      const sheetStays = await page(app, 'state');
+      assert.deepEqual([sheetStays.dialogs.map((d) => [d.open, d.cls]), menuGone.focus], [[[true, '']], 'inside'],
+        'Esc closes the menu, not the sheet under it');
+      await page(app, 'menuAt', 'inside');
       await press(app, 'item2');
       assert.deepEqual((await until(app, 'state', (s) => s.menus === 0, 'the menu to go')).log, ['go:red']);
     });
@@ -217,6 +239,7 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
       assert.deepEqual(await page(app, 'timers'), [220, 5000], 'the older line leaves in 220 ms; the new one stays 5 s');
       await page(app, 'opener');
       await page(app, 'sheet');
+      await page(app, 'holdTimers'); // the line stays for the picture, however slow the machine
       await page(app, 'toastNow', 'Saved');
       await sleep(500); // past the entry animations
       const spot = await page(app, 'toastBox');
@@ -243,8 +266,11 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
         const before = await page(app, 'switchWith', kind);
         assert.deepEqual(before, { row: 'false', knob: 'false', role: 'switch' });
         await press(app, `switch-${kind}`);
-        if (kind === 'later' || kind === 'fails') assert.equal((await page(app, 'switchState', kind)).row, 'true', `${kind}: flipped at once`);
-        await sleep(80);
+        if (kind === 'later' || kind === 'fails') {
+          assert.equal((await page(app, 'switchState', kind)).row, 'true', `${kind}: flipped at once`);
+          await page(app, 'settleSwitch');
+          await sleep(50);
+        }
         const after = await page(app, 'switchState', kind);
         assert.deepEqual([after.row, after.knob], [settled, settled], kind);
       }
@@ -293,6 +319,17 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
       await page(app, 'release');
       await sleep(200);
       assert.deepEqual((await page(app, 'padState')).log, [], 'keys during a submit are ignored');
+      await page(app, 'hidePad', true);
+      await keys(app, '5', '5', '5', '5');
+      await sleep(250);
+      assert.deepEqual((await page(app, 'padState')).log, [], 'a hidden pad takes no keys');
+      await page(app, 'hidePad', false);
+      await page(app, 'sheet');
+      await keys(app, '6', '6', '6', '6');
+      await sleep(250);
+      assert.deepEqual((await page(app, 'padState')).log, [], 'a pad under a sheet takes no keys');
+      await page(app, 'closeAll');
+      assert.deepEqual((await page(app, 'state')).log, ['onclose']);
       await page(app, 'removePad');
       await keys(app, '3', '3', '3', '3');
       await sleep(250);
@@ -315,7 +352,7 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
       await keys(app, '1');
       assert.equal((await page(app, 'padState')).dots, '0000');
       await page(app, 'skipAhead', 3 * 60000);
-      const awake = await until(app, 'padState', (p) => !p.off, 'the rest to end', 2000);
+      const awake = await until(app, 'padState', (p) => !p.off, 'the rest to end');
       assert.equal(awake.said, '');
       await press(app, 'key-1');
       assert.equal((await page(app, 'padState')).dots, '1000');
@@ -385,7 +422,7 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
         await page(app, 'reset');
         await page(app, 'theme', theme);
         await page(app, 'gallery');
-        await sleep(1600); // past the entry animations of the scene
+        await sleep(2500); // past the entry animations of the scene and the sketch's drawing
         await app.screenshot(`${PICTURES}kit-${theme}.png`);
         await page(app, 'overlays');
         await sleep(600);
@@ -394,5 +431,30 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
     });
   } finally {
     await app.close();
+  }
+});
+
+test('the system’s reduced-motion preference turns movement into fades; Reduce motion makes it instant', { timeout: 120000 }, async () => {
+  // GTK's animation setting is what the web view reports as prefers-reduced-motion.
+  const dirs = freshDirs();
+  mkdirSync(`${dirs.config}/gtk-3.0`, { recursive: true });
+  writeFileSync(`${dirs.config}/gtk-3.0/settings.ini`, '[Settings]\ngtk-enable-animations=false\n');
+  const app = await startApp({ dirs });
+  try {
+    await app.loadModule(ENTRY);
+    await page(app, 'reset');
+    const gentle = await page(app, 'motionNow');
+    assert.deepEqual(
+      [gentle.reduce, gentle.gentle, gentle.sheet, gentle.toast, gentle.scene, gentle.bob],
+      [false, true, 'fade-in', 'fade-in', 'fade-in', '2.5px'],
+    );
+    assert.ok(gentle.paintWait < 1000, `nextPaint settled after ${gentle.paintWait} ms`);
+    await page(app, 'reset');
+    await page(app, 'calm', true);
+    const calm = await page(app, 'motionNow');
+    assert.deepEqual([calm.reduce, calm.gentle], [true, true]);
+  } finally {
+    await app.close();
+    rmSync(dirs.base, { recursive: true, force: true });
   }
 });

@@ -43,6 +43,9 @@ test('a PIN set here guards the vault at the next start, and counts wrong tries 
     const third = await start(dirs);
     try {
       assert.equal(third.booted.pinLocked, true);
+      // The wall clock back at a second after the fifth try: a restart on a loaded machine may
+      // take longer than the wait itself.
+      await third.app.evaluate(async (at) => __test__.skipAhead(at - Date.now()), fifth.now + 1000);
       const during = await tryPin(third.app, '2468');
       assert.equal(during.result, fifth.result, 'the wait outlived the restart; even the right PIN waits');
       assert.equal(JSON.parse(during.pin).fails, 5);

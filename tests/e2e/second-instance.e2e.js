@@ -1,10 +1,11 @@
-// One running Quorvane per user: a second launch hands over to the running program and ends
-// without a window; the running program brings its window back. The hand-over socket takes
-// nothing else: other tags, garbage, oversized or silent clients leave it unharmed.
+// One running Quorvane per profile: a second launch hands over to the running program and ends
+// without a window, whatever runtime folder its environment names; the running program brings
+// its window back. The hand-over socket takes nothing else: other tags, garbage, oversized or
+// silent clients leave it unharmed, and a program out of descriptors waits without spinning.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, rmSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { connect } from 'node:net';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -18,6 +19,7 @@ function windowState(app) {
   return app.evaluate(async () => ({
     minimized: await window.__QUORVANE__.invoke('window|is_minimized'),
     focused: await window.__QUORVANE__.invoke('window|is_focused'),
+    focusArrived: window.__focusArrived ?? false,
     marker: window.__handOverMarker ?? null,
   }));
 }
@@ -26,18 +28,24 @@ async function minimize(app) {
   await app.evaluate(async () => window.__QUORVANE__.window.minimize());
   const state = await eventually(() => windowState(app), (s) => s.minimized && !s.focused);
   assert.equal(state.minimized, true, 'the window manager minimised the window');
+  // The focus that comes back is recorded: another test's window that opens on the shared
+  // display a moment later may take it away again.
+  await app.evaluate(async () => {
+    window.__focusArrived = false;
+    window.addEventListener('focus', () => (window.__focusArrived = true), { once: true });
+  });
 }
 
-/** A second launch ends with exit code 0 without showing a window. */
-async function handOver(dirs, args) {
-  const second = await launch(dirs, args);
+/** A second launch (with `env` over the folders' variables) ends with exit code 0 without showing a window. */
+async function handOver(dirs, args, env = {}) {
+  const second = await launch(dirs, args, { env, stopOnWindow: true });
   assert.deepEqual({ code: second.code, windows: second.windows }, { code: 0, windows: [] }, second.stderr);
 }
 
 async function assertBroughtBack(app) {
-  const state = await eventually(() => windowState(app), (s) => !s.minimized && s.focused);
+  const state = await eventually(() => windowState(app), (s) => !s.minimized && (s.focused || s.focusArrived));
   assert.equal(state.minimized, false);
-  assert.equal(state.focused, true);
+  assert.ok(state.focused || state.focusArrived, 'the window got the focus');
   return state;
 }
 
@@ -188,5 +196,82 @@ test('a launch that finds the lock held but no socket runs as a full instance', 
   } finally {
     holder.kill('SIGKILL');
     rmSync(dirs.base, { recursive: true, force: true });
+  }
+});
+
+test('launches on one profile meet one program, also when one of them has no runtime folder in its environment', { timeout: 120000 }, async () => {
+  const noRuntime = { XDG_RUNTIME_DIR: undefined };
+  // Running with the runtime folder; launched without one.
+  const app = await startApp();
+  try {
+    await minimize(app);
+    await handOver(app.dirs, [], noRuntime);
+    await assertBroughtBack(app);
+    assert.equal(windowsOf(app.pid()).length, 1);
+  } finally {
+    await app.close();
+  }
+  // Running without one; launched with the runtime folder, then again without.
+  const dirs = freshDirs();
+  const bare = await startApp({ dirs, env: noRuntime });
+  try {
+    for (const env of [{}, noRuntime]) {
+      await minimize(bare);
+      await handOver(dirs, [], env);
+      await assertBroughtBack(bare);
+    }
+    assert.equal(windowsOf(bare.pid()).length, 1);
+  } finally {
+    await bare.close();
+    rmSync(dirs.base, { recursive: true, force: true });
+  }
+});
+
+/** CPU time the process has used so far (all its threads), in seconds. */
+function cpuSeconds(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  const ticks = Number(fields[11]) + Number(fields[12]); // utime, stime
+  return ticks / Number(spawnSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).stdout);
+}
+
+/** The soft limit on open files of `pid` is `limit` (the hard limit stays). */
+function limitDescriptors(pid, limit) {
+  const result = spawnSync('prlimit', ['--pid', String(pid), `--nofile=${limit}:`], { encoding: 'utf8' });
+  assert.equal(result.status, 0, result.stderr);
+}
+
+test('a program out of descriptors leaves hand-overs waiting without spinning, and answers them once it can', { timeout: 90000 }, async (t) => {
+  const app = await startApp();
+  const pid = app.pid();
+  const softLimit = /^Max open files\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/limits`, 'utf8'))[1];
+  try {
+    await minimize(app);
+    // The lowest free descriptor number becomes the limit: the next accept fails with EMFILE.
+    const open = new Set(readdirSync(`/proc/${pid}/fd`).map(Number));
+    let lowestFree = 0;
+    while (open.has(lowestFree)) lowestFree++;
+    limitDescriptors(pid, lowestFree);
+    const path = join(app.dirs.runtime, SOCKET);
+    const clients = [0, 1].map(() => rawClient(path, handOverFrame(64), { waitMs: 30000 }));
+    await sleep(500);
+    const before = cpuSeconds(pid);
+    const started = Date.now();
+    await sleep(3000);
+    const used = cpuSeconds(pid) - before;
+    const elapsed = (Date.now() - started) / 1000;
+    t.diagnostic(`CPU time while two clients waited: ${used.toFixed(2)} s in ${elapsed.toFixed(2)} s`);
+    // Idle, the program uses next to nothing; a loop that retried at once would use a core.
+    assert.ok(used < elapsed / 4, `the program used ${used.toFixed(2)} s of CPU in ${elapsed.toFixed(2)} s while the clients waited`);
+    // Nothing was handed over meanwhile.
+    assert.equal((await windowState(app)).minimized, true);
+
+    limitDescriptors(pid, softLimit);
+    const answered = { answer: '01000000', closedByProgram: true };
+    assert.deepEqual(await Promise.all(clients), [answered, answered]);
+    await assertBroughtBack(app);
+  } finally {
+    limitDescriptors(pid, softLimit);
+    await app.close();
   }
 });

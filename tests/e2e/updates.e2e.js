@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { spawn } from 'node:child_process';
 import { PROGRAM, dirsEnv, freshDirs, startApp } from './harness.js';
-import { startUpdateServer } from './update-server/server.js';
+import { startUpdateServer, updaterEnv } from './update-server/server.js';
 import { makeKeyPair, sign, versionComment } from './update-server/minisign.js';
 
 const NO_VERSION =
@@ -39,16 +39,7 @@ async function startWith(server, key) {
   const dirs = freshDirs();
   const tmp = join(dirs.base, 'tmp');
   mkdirSync(tmp, { mode: 0o700 });
-  const app = await startApp({
-    dirs,
-    env: {
-      QUORVANE_TEST_UPDATE_ENDPOINT: server.feedUrl,
-      QUORVANE_TEST_UPDATE_PUBKEY: key.publicKey,
-      TMPDIR: tmp,
-      no_proxy: '127.0.0.1',
-      NO_PROXY: '127.0.0.1',
-    },
-  });
+  const app = await startApp({ dirs, env: updaterEnv(server, key.publicKey, tmp) });
   return { app, dirs, tmp };
 }
 
@@ -101,11 +92,7 @@ test('a newer version is downloaded once, kept through failures, and installed w
 
     // Install: the installer starts in quiet mode from a private folder, and the program ends.
     const pid = app.pid();
-    await app.evaluate(async () => {
-      window.__QUORVANE__.invoke('update_install', {}).catch(() => {});
-      return true;
-    }).catch(() => {});
-    assert.equal(await app.exitCode(), 0);
+    assert.equal(await app.invokeToEnd('update_install'), 0);
     for (let i = 0; i < 200 && !existsSync(record); i++) await sleep(25);
     const lines = readFileSync(record, 'utf8').trim().split('\n');
     assert.deepEqual(lines.slice(0, 5), ['--quiet', '--wait-pid', String(pid), '--relaunch', realpathSync(PROGRAM)]);

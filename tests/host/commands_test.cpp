@@ -184,10 +184,11 @@ TEST(DispatchCommand, ArgumentErrorsWordForWord) {
   }
 }
 
-// Optional arguments: absent and null mean the same; the call gets past its arguments.
+// Optional arguments: absent and null mean the same; the call gets past its arguments (to the
+// proxy's own refusal of a method no cloud call has, so nothing goes out).
 TEST(DispatchCommand, OptionalArgumentsAbsentOrNull) {
   Dispatcher dispatcher;
-  const json base = {{"method", "GET"}, {"path", "users/u"}, {"token", "t"}};
+  const json base = {{"method", "NOPE"}, {"path", "users/u"}, {"token", "t"}};
   json nulls = base;
   nulls["body"] = nullptr;
   nulls["query"] = nullptr;
@@ -200,7 +201,7 @@ TEST(DispatchCommand, OptionalArgumentsAbsentOrNull) {
     ASSERT_TRUE(answer && absent);
     EXPECT_EQ(answer->ok, absent->ok);
     EXPECT_EQ(answer->value, absent->value);
-    EXPECT_EQ(answer->value.get<std::string>().find("invalid args"), std::string::npos);
+    EXPECT_EQ(answer->value, "bad method");
   }
 }
 

@@ -41,14 +41,20 @@ export async function useOffline() {
   }
 }
 
+/** Adds an account and waits until its save has settled. */
+export async function add(issuer) {
+  S.accounts.push({ id: 'a' + Date.now(), issuer, accountName: 'me', secret: 'JBSWY3DPEHPK3PXP', algorithm: 'SHA1', digits: 6, period: 30 });
+  persist();
+  await savesSettled();
+  return state();
+}
+
 /**
  * Adds an account, queues its save and, once the queue has settled (what a
  * close request waits for), asks the window to close, just after answering.
  */
 export async function addThenClose(issuer) {
-  S.accounts.push({ id: 'a' + Date.now(), issuer, accountName: 'me', secret: 'JBSWY3DPEHPK3PXP', algorithm: 'SHA1', digits: 6, period: 30 });
-  persist();
-  await savesSettled();
+  await add(issuer);
   setTimeout(() => Promise.resolve(hostWindow().close()).catch(() => {}), 20);
   return true;
 }

@@ -3,11 +3,12 @@
 // Every function answers JSON; elements the test presses are found by `mark`.
 import {
   S, now, setClock, useStorage, readLocal, PIN_KEY,
+  toast as coreToast, ask as coreAsk, closeOverlays as coreCloseOverlays,
 } from '../../../windows/panel/core/index.js';
 import {
   h, icon, drawOn, sketch, tileIcon, groupLabel, row, switchRow, segmented, whileBusy, providerButton,
   openSheet, ask, openMenu, toast, closeOverlays, floatScene, codeCells, paintCells, drainBar, waveClock,
-  resetClocks, pinPad, choosePin,
+  resetClocks, pinPad, choosePin, reduceMotion, gentleMotion, nextPaint,
 } from '../../../windows/panel/kit/index.js';
 import { checkClocks } from '../../../windows/panel/kit/clocks.js';
 
@@ -75,6 +76,11 @@ export function recordTimers() {
   });
 }
 
+/** Core timers never fire (a toast stays until the next reset, however slow the machine). */
+export function holdTimers() {
+  setClock({ setTimeout: () => 0 });
+}
+
 export function timers() {
   return delays.splice(0);
 }
@@ -113,6 +119,16 @@ export function builderCases() {
     custom: styled.style.getPropertyValue('--h'),
     onclickAttribute: clicked.hasAttribute('onclick'),
   };
+}
+
+/** The core's screen contract, as the core calls it: the kit's own toast, question and close. */
+export async function contract() {
+  coreToast('From the core', 'err');
+  const line = document.querySelector('#toasts .toast:not(.go)');
+  const answer = coreAsk({ title: 'From the core?' });
+  const asked = document.querySelector('dialog.ask')?.getAttribute('aria-label') ?? null;
+  coreCloseOverlays();
+  return { toast: line ? [line.textContent, [...line.classList]] : null, asked, answer: await answer, left: document.querySelectorAll('dialog').length };
 }
 
 /** A button to open things from (focus comes back to it). */
@@ -280,15 +296,29 @@ export async function busy() {
 
 /** A switch row whose set answers as told; answers its states. */
 export function switchWith(kind) {
+  // "later" and "fails" wait until the test settles them (settleSwitch).
   const answers = {
     yes: () => true,
     no: () => false,
-    later: () => new Promise((r) => setTimeout(() => r(false), 30)),
-    fails: () => new Promise((_, reject) => setTimeout(() => reject(new Error('no')), 30)),
+    later: () => {
+      const wait = deferred();
+      pending.set('switch', () => wait.resolve(false));
+      return wait.promise;
+    },
+    fails: () => {
+      const wait = deferred();
+      pending.set('switch', () => wait.reject(new Error('no')));
+      return wait.promise;
+    },
   };
   const node = mark(`switch-${kind}`, switchRow({ icon: 'f-lock-simple', hue: 'sky', label: 'Lock', on: false, set: (v) => (log.push(`set:${v}`), answers[kind]()) }));
   stage(node);
   return switchState(kind);
+}
+
+export function settleSwitch() {
+  pending.get('switch')();
+  return true;
 }
 
 export function switchState(kind) {
@@ -357,6 +387,11 @@ export function release() {
 
 export function blur() {
   document.activeElement?.blur();
+  return true;
+}
+
+export function hidePad(hidden) {
+  marked.get('pad').hidden = hidden;
   return true;
 }
 
@@ -478,6 +513,29 @@ export function sketchUnderCalm() {
   return { underCalm, moving: node.getAttribute('class'), delay: node.style.getPropertyValue('--draw-delay'), width: node.getAttribute('width') };
 }
 
+/** What the motion settings say, and which animations a sheet, a toast and the scene run. */
+export async function motionNow() {
+  const started = performance.now();
+  await nextPaint();
+  const paintWait = performance.now() - started;
+  openSheet({ title: 'Motion', body: 'x' });
+  toast('Motion');
+  const scene = floatScene(h('i'));
+  stage(scene);
+  const item = scene.querySelector('.f');
+  const result = {
+    reduce: reduceMotion(),
+    gentle: gentleMotion(),
+    sheet: getComputedStyle(document.querySelector('dialog[open]')).animationName,
+    toast: getComputedStyle(document.querySelector('.toast')).animationName,
+    scene: getComputedStyle(item).animationName,
+    bob: getComputedStyle(item.firstElementChild).getPropertyValue('--bob').trim(),
+    paintWait,
+  };
+  closeOverlays();
+  return result;
+}
+
 // ——— the gallery of every piece, for the reference pictures ———
 
 export function theme(name) {
@@ -499,6 +557,10 @@ export function gallery() {
   late.classList.add('late');
   const padMade = pinPad({ title: 'Enter PIN', submit: async () => 'Wrong PIN', bare: h('button.bare.tap', 'Use') });
   padMade.node.querySelectorAll('.dots i').forEach((d, i) => d.classList.toggle('on', i < 2));
+  const scene = floatScene(h('div.round.green', icon('f-lock-simple')), ['Google', 'GitHub', 'Discord', 'Microsoft']);
+  scene.style.setProperty('--k', '0.78');
+  const drawing = sketch('sk-spark', 56, 56);
+  drawOn(drawing, 200);
   const left = column(
     h('h1', 'Kit'),
     h('div', { css: { display: 'flex', gap: '8px', 'flex-wrap': 'wrap' } },
@@ -509,7 +571,8 @@ export function gallery() {
       h('button.btn.tap', h('i.spin'), 'Busy'),
       h('button.round.tap', { 'aria-label': 'Add' }, icon('b-plus')),
       h('button.round.green.tap', { 'aria-label': 'Yes' }, icon('b-check')),
-      h('button.round.danger.tap', { 'aria-label': 'No' }, icon('b-x'))),
+      h('button.round.danger.tap', { 'aria-label': 'No' }, icon('b-x')),
+      h('button.round.bare.tap', { 'aria-label': 'Close' }, icon('b-x'))),
     providerButton('github'),
     providerButton('google'),
     groupLabel('Security', 'var(--violet)'),
@@ -519,18 +582,17 @@ export function gallery() {
       switchRow({ icon: 'f-check-circle', hue: 'teal', label: 'Clear clipboard', on: false, set: () => true }),
       row({ tile: tileIcon('b-plus', 'amber'), label: 'Add account', go: () => {} }),
       row({ label: 'Version', end: h('span.cap', '2.3.0') })),
+  );
+  const middle = column(
+    code, masked, drainBar(30), waveClock(30), late,
     segmented([['tiles', 'Tiles', 'b-plus'], ['list', 'List'], ['circles', 'Circles']], 'list', () => {}, 'Layout'),
     h('input.input', { placeholder: 'Search accounts' }),
     h('div', { css: { display: 'flex', gap: '10px', 'align-items': 'center' } },
       h('span.tag', 'NEW'), h('span.tag.due', 'DUE'), h('a.link', 'A link'), h('a.link.soft', 'soft'),
       h('span.sub', 'sub'), h('span.cap', 'cap'), h('span.err', 'error')),
+    h('div', { css: { display: 'flex', gap: '14px', 'align-items': 'center' } }, drawing, h('div.hand', 'a handwritten aside')),
   );
-  const middle = column(
-    code, masked, drainBar(30), waveClock(30), late,
-    h('div.hand', 'a handwritten aside'),
-    floatScene(h('div.round.green', icon('f-lock-simple')), ['Google', 'GitHub', 'Discord', 'Microsoft']),
-  );
-  const right = column(padMade.node);
+  const right = column(padMade.node, scene);
   stage(h('div', { css: { display: 'flex', gap: '36px', 'align-items': 'flex-start' } }, left, middle, right));
   return true;
 }
@@ -543,7 +605,7 @@ export function overlays() {
   input.value = 'delete';
   input.dispatchEvent(new Event('input'));
   const anchor = node.querySelector('h2');
-  openMenu(anchor, ['Theme', { label: 'Light', icon: 'b-check', on: true }, { label: 'Dark', on: false }, '-', { label: 'Coral', dot: '#f2998d' }, { label: 'Sign out', icon: 'b-x', red: true }]);
+  openMenu(anchor, ['Theme', { label: 'Light', on: true }, { label: 'Dark', on: false }, '-', { label: 'Coral', dot: '#f2998d' }, { label: 'Sign out', icon: 'b-x', red: true }]);
   toast('Copied the code for Example', 'ok');
   return true;
 }

@@ -33,3 +33,15 @@ export async function startUpdateServer() {
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
+
+// The environment that points a test build's updater at `server` and the key `publicKey`,
+// writing its installers under `tmp`.
+export function updaterEnv(server, publicKey, tmp) {
+  return {
+    QUORVANE_TEST_UPDATE_ENDPOINT: server.feedUrl,
+    QUORVANE_TEST_UPDATE_PUBKEY: publicKey,
+    TMPDIR: tmp,
+    no_proxy: '127.0.0.1',
+    NO_PROXY: '127.0.0.1',
+  };
+}

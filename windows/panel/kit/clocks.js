@@ -86,7 +86,7 @@ export function checkClocks() {
 
 /** Starts watching for sleeps and for the page showing again (once per page). */
 export function watchClocks() {
-  if (lastLook) return;
+  if (lastLook || typeof document === 'undefined') return;
   checkClocks();
   setInterval(checkClocks, LOOK_MS);
   document.addEventListener('visibilitychange', () => {

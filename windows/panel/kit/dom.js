@@ -100,9 +100,20 @@ export function sketch(id, w, height, cls) {
   return svg;
 }
 
+// WebKitGTK 2.50 does not reliably repaint the copies a `use` makes while a value they inherit
+// from it animates (seen on this engine: a sketch left half drawn until something else
+// restyled the page), so a sketch that draws itself holds its own copy of the drawing. Delete
+// when a sketch drawn through its `use` shows whole 1.5 s after drawOn on every run.
+function ownDrawing(svg) {
+  const use = svg.querySelector(':scope > use');
+  const symbol = use && document.getElementById(use.getAttribute('href').slice(1));
+  if (symbol) use.replaceWith(...[...symbol.childNodes].map((node) => node.cloneNode(true)));
+}
+
 /** Lets a sketch draw itself (again), after delay ms; under Reduce motion it stays drawn. */
 export function drawOn(node, delay = 0) {
   if (reduceMotion()) return;
+  ownDrawing(node);
   node.classList.remove('drawn');
   node.classList.add('draw');
   node.style.setProperty('--draw-delay', `${delay}ms`);

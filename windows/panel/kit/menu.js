@@ -54,6 +54,13 @@ export function openMenu(at, items, label = 'Menu') {
   };
   const buttons = [...menu.querySelectorAll('button')];
   menu.onkeydown = (event) => {
+    // Esc closes the menu alone: the engine would also take it as a cancel of the sheet below.
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      event.stopPropagation();
+      menu.hidePopover();
+      return;
+    }
     if (!MOVES.has(event.key) || !buttons.length) return;
     event.preventDefault();
     event.stopPropagation();
