@@ -72,3 +72,28 @@ test("with no portal, GNOME's colour-scheme setting is followed live; its defaul
     rmSync(dirs.base, { recursive: true, force: true });
   }
 });
+
+test('with the theme "system" the page itself switches between Midnight and Light as the desktop does, without a reload', { timeout: 90000 }, async () => {
+  const bus = await privateBus();
+  const env = { DBUS_SESSION_BUS_ADDRESS: bus.address, GSETTINGS_BACKEND: 'memory' };
+  const portal = spawn('/usr/bin/python3', [PORTAL, '0'], { env: { ...process.env, ...env }, stdio: ['pipe', 'pipe', 'inherit'] });
+  let app;
+  const variant = () => app.evaluate(async () => [document.documentElement.dataset.theme, document.documentElement.dataset.variant, window.samePage === true]);
+  const shows = (expected) => eventually(variant, (value) => value[1] === expected, 10000);
+  try {
+    await firstLine(portal.stdout);
+    app = await startApp({ env });
+    await app.evaluate(async () => {
+      window.samePage = true;
+    });
+    assert.deepEqual(await shows('light'), ['light', 'light', true], 'no stored theme: "system", light at start');
+    portal.stdin.write('1\n');
+    assert.deepEqual(await shows('oled'), ['dark', 'oled', true], 'Midnight, on the same page');
+    portal.stdin.write('2\n');
+    assert.deepEqual(await shows('light'), ['light', 'light', true]);
+  } finally {
+    await app?.close();
+    portal.kill('SIGTERM');
+    bus.stop();
+  }
+});
