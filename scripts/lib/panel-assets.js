@@ -22,7 +22,8 @@ export const STYLE_SHEETS = [
   'windows/panel/kit/motion.css',
   'windows/panel/theme/theme.css',
   'windows/panel/theme/logos.css',
-  'windows/panel/styles.css',
+  'windows/panel/app/shell.css',
+  'windows/panel/app/door.css',
 ];
 
 /**

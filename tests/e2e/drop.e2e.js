@@ -4,16 +4,13 @@
 // the first file of the drop for drop|take_file, once; the web view never leaves its page.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
 import { rmSync, truncateSync, writeFileSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { startApp } from './harness.js';
 import { startDisplay } from './private-session.js';
+import { dragIn } from './outside.js';
 import { eventually } from './desktop.js';
-
-const HELPER = new URL('./helpers/drag-source.py', import.meta.url).pathname;
 
 function invoke(app, name, args = {}) {
   return app.evaluate(
@@ -21,33 +18,6 @@ function invoke(app, name, args = {}) {
     name,
     args,
   );
-}
-
-/** Drags `files` from another program's window into the middle of the program's window. */
-async function dragIn(app, display, files) {
-  const env = { ...process.env, ...display.env };
-  const source = spawn('/usr/bin/python3', [HELPER, '20', '20', ...files], { env, stdio: ['ignore', 'pipe', 'inherit'] });
-  try {
-    await new Promise((resolve, reject) => {
-      source.stdout.once('data', resolve);
-      source.once('exit', () => reject(new Error('the drag source ended')));
-    });
-    const { x, y } = (await invoke(app, 'window|inner_position')).ok;
-    const xdotool = (...args) => execFileSync('xdotool', args.map(String), { env });
-    xdotool('mousemove', 100, 100);
-    await sleep(100);
-    xdotool('mousedown', 1);
-    const to = { x: x + 500, y: y + 300 };
-    for (let step = 1; step <= 15; step++) {
-      xdotool('mousemove', Math.round(100 + ((to.x - 100) * step) / 15), Math.round(100 + ((to.y - 100) * step) / 15));
-      await sleep(40);
-    }
-    await sleep(300);
-    xdotool('mouseup', 1);
-  } finally {
-    await sleep(300);
-    source.kill('SIGTERM');
-  }
 }
 
 test('a real drop reaches the page as drag events and its first file through drop|take_file, once', { timeout: 120000 }, async () => {

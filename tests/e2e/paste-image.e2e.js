@@ -5,11 +5,12 @@
 // and never anything but a picture.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { encodePng } from '../../scripts/lib/png.js';
 import { startApp } from './harness.js';
 import { startDisplay } from './private-session.js';
+import { offer } from './outside.js';
 import { eventually } from './desktop.js';
 
 function invoke(app, name, args = {}) {
@@ -18,16 +19,6 @@ function invoke(app, name, args = {}) {
     name,
     args,
   );
-}
-
-/** Another program offers `bytes` on the clipboard as `type` until stopped. */
-async function offer(display, type, bytes) {
-  const env = { ...process.env, ...display.env };
-  const xclip = spawn('xclip', ['-selection', 'clipboard', '-t', type, '-i'], { env, stdio: ['pipe', 'ignore', 'ignore'] });
-  xclip.stdin.end(bytes);
-  const offered = () => spawnSync('xclip', ['-selection', 'clipboard', '-t', 'TARGETS', '-o'], { env, encoding: 'utf8', timeout: 5000 }).stdout ?? '';
-  await eventually(async () => offered(), (targets) => targets.includes(type), 5000);
-  return { stop: () => xclip.kill('SIGTERM') };
 }
 
 /** The page decodes the PNG (as a picture from the clipboard would be) and reads its pixels. */

@@ -82,13 +82,14 @@ describe('a stored vault that did not open', () => {
     assert.equal(local.map.get(VAULT_KEY), newer);
   });
 
-  it('that cannot be read at all shows the passphrase door, which no passphrase opens, and is kept', async () => {
+  it('that cannot be read at all shows the passphrase door with its own line, no passphrase opens it, and it is kept', async () => {
     const local = fakeLocalStorage({ [VAULT_KEY]: '{"v":1,"cipher":"AES-256-GC' });
     const page = await newPage({ local });
     assert.deepEqual(S.envelope, {});
     await openHere();
-    assert.deepEqual(page.seen.locks, [['unlock', '']]);
-    await assert.rejects(openWithPassphrase('anything'), { message: 'This PC’s stored vault is damaged, so no passphrase can open it.' });
+    const damaged = 'This PC’s stored vault is damaged, so no passphrase can open it.';
+    assert.deepEqual(page.seen.locks, [['unlock', damaged]]);
+    await assert.rejects(openWithPassphrase('anything'), { message: damaged });
     assert.equal(await startOffline(), false);
     assert.equal(page.seen.asks.length, 1);
     assert.equal(local.map.get(VAULT_KEY), '{"v":1,"cipher":"AES-256-GC');

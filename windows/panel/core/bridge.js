@@ -4,6 +4,7 @@
 // host) it is absent, and the functions here say so.
 
 import { toast } from './screens.js';
+import { fromBase64 } from '../../../shared/vault/src/base64.js';
 
 const NO_HOST = 'no host';
 
@@ -101,4 +102,38 @@ export function listenHost(name, handler) {
 /** Empties the clipboard while Quorvane still owns it; never reads it. */
 export function clearClipboard() {
   return partCall('clipboard', 'clear');
+}
+
+/**
+ * The picture the person just pasted, as a PNG file, or null. The host reads
+ * the clipboard only right after the person's own paste keystroke, and
+ * answers nothing for anything but a picture.
+ * @returns {Promise<File | null>}
+ */
+export async function pastedPicture() {
+  const invoke = shellInvoke();
+  if (!invoke) return null;
+  let png;
+  try {
+    png = await invoke('clipboard|read_image');
+  } catch {
+    return null;
+  }
+  return typeof png === 'string' && png ? new File([fromBase64(png)], 'pasted.png', { type: 'image/png' }) : null;
+}
+
+/**
+ * The first file of the drop that just landed on the window, or null. This
+ * engine hands the page no dropped files, so the host keeps it for the page,
+ * once. Rejects with the host's sentence for a drop it refused (a folder, a
+ * file too large, one that could not be read).
+ * @returns {Promise<File | null>}
+ */
+export async function droppedFile() {
+  const invoke = shellInvoke();
+  if (!invoke) return null;
+  const dropped = await invoke('drop|take_file');
+  if (!dropped || typeof dropped !== 'object' || typeof dropped.base64 !== 'string') return null;
+  const type = typeof dropped.type === 'string' ? dropped.type : '';
+  return new File([fromBase64(dropped.base64)], String(dropped.name ?? ''), { type });
 }

@@ -3,6 +3,8 @@
 // sign-in: nothing is ever ready to sync.
 
 import { makeRegistry } from './registry.js';
+import { S } from './state.js';
+import { showLock, lockBusy, syncBusy } from './screens.js';
 
 const OFFLINE = 'You’re offline. Sync will try again.';
 const TOO_MANY = 'Too many tries. Wait a minute and try again.';
@@ -12,6 +14,11 @@ function textOf(error) {
   if (error && typeof error === 'object' && typeof error.message === 'string' && error.message) return error.message;
   return String(error);
 }
+
+/** A sign-in provider's name in sentences and buttons. */
+export const PROVIDER_NAME = Object.freeze({ google: 'Google', apple: 'Apple', github: 'GitHub' });
+
+let signInGen = 0;
 
 const standIns = {
   scheduleSync: (_ms = 1500) => {},
@@ -26,6 +33,26 @@ const standIns = {
   },
   turnBadge: () => {},
   profileSync: async () => {},
+  // Signing in: until the cloud side is there, every attempt ends as "offline".
+  signInWith: async (_provider) => showLock(S.lockMode, syncMessage('offline')),
+  syncWith: async (_provider) => {
+    syncBusy(null, syncMessage('offline'));
+  },
+  cancelSignIn: () => {
+    signInGen += 1;
+    S.syncCred = null;
+    lockBusy(null);
+    showLock(S.lockMode);
+  },
+  authGen: () => (signInGen += 1),
+  isGitHubOrGoogle: () => !!S.syncCred && S.syncCred.provider !== 'password',
+  joinSynced: async (_secret, _remote) => {
+    throw 'offline';
+  },
+  badgeTurns: () => false,
+  // The profile: no picture or name sheet until it exists.
+  makeItYours: () => {},
+  paintAvatar: (_node, _id) => {},
   syncMessage: (error) => {
     const text = textOf(error);
     if (text.includes('offline')) return OFFLINE;
@@ -56,3 +83,21 @@ export const turnBadge = () => cloud('turnBadge')();
 export const profileSync = () => cloud('profileSync')();
 /** A cloud, host or vault failure as the sentence a person reads. */
 export const syncMessage = (error) => cloud('syncMessage')(error);
+/** Signs in from the door with a provider, then opens the account's vault. */
+export const signInWith = (provider) => cloud('signInWith')(provider);
+/** Signs in from the Sync and backup page, keeping the vault on screen. */
+export const syncWith = (provider) => cloud('syncWith')(provider);
+/** The door's Cancel while the browser sign-in waits. */
+export const cancelSignIn = () => cloud('cancelSignIn')();
+/** Moves the sign-in generation on and answers it: any attempt started before is moot. */
+export const authGen = () => cloud('authGen')();
+/** Signed in with anything but a passphrase account. */
+export const isGitHubOrGoogle = () => cloud('isGitHubOrGoogle')();
+/** Joins the account's synced vault with a secret. */
+export const joinSynced = (secret, remote) => cloud('joinSynced')(secret, remote);
+/** Whether the sidebar shows the turning "Syncing" state. */
+export const badgeTurns = () => cloud('badgeTurns')();
+/** The one-time picture and name sheet for a vault just made here. */
+export const makeItYours = () => cloud('makeItYours')();
+/** Draws the own photo or an avatar into a node. */
+export const paintAvatar = (node, id) => cloud('paintAvatar')(node, id);

@@ -10,7 +10,7 @@ export { loadUi, saveUi, themeNow, darkQuery } from './prefs.js';
 export { friendly, newId, fmtDate } from './helpers.js';
 export { readLocal, writeLocal, removeLocal, keepStore, useStorage } from './storage.js';
 export {
-  shellInvoke, nativeInvoke, openUrl, hostWindow, setZoom, appVersion, listenHost, clearClipboard,
+  shellInvoke, nativeInvoke, openUrl, hostWindow, setZoom, appVersion, listenHost, clearClipboard, pastedPicture, droppedFile,
 } from './bridge.js';
 export {
   DEVICE, setScreens, resetScreens, toast, ask, closeOverlays, showLock, lockBusy, lockError, showMain,
@@ -18,18 +18,19 @@ export {
 } from './screens.js';
 export {
   setCloud, resetCloud, scheduleSync, cancelSync, syncReady, syncNow, adoptAccount, startFresh, turnBadge,
-  profileSync, syncMessage,
+  profileSync, syncMessage, PROVIDER_NAME, signInWith, syncWith, cancelSignIn, authGen, isGitHubOrGoogle, joinSynced,
+  badgeTurns, makeItYours, paintAvatar,
 } from './cloud.js';
 export { setCoreHooks, resetCoreHooks, pinOn, savePin, tick, flushClipboard } from './core-hooks.js';
 export {
-  persist, savesSettled, saveNow, writeEnvelope, vaultBody, readStoredEnvelope, noteOwnEnvelope, isOwnEnvelope, STORAGE_REFUSED,
+  persist, savesSettled, saveNow, writeEnvelope, vaultBody, readStoredEnvelope, envelopeOf, noteOwnEnvelope, isOwnEnvelope, STORAGE_REFUSED,
 } from './save-queue.js';
 export {
   deviceKey, keepFor, openKeep, legacyKeep, forgetLegacyKeep, lockedInKey, sameKey, CANNOT_KEEP,
 } from './kept-key.js';
 export {
   holdVault, keptVault, takeVault, openHere, openWithPassphrase, openWithoutPassphrase, startOffline, enterApp,
-  isNewerVault, START_OVER, NEWER_VAULT, NOT_OPENED, LEFT_AS_IS, VAULT_CLOSED,
+  isNewerVault, START_OVER, FORGOT, NEWER_VAULT, NOT_OPENED, LEFT_AS_IS, VAULT_CLOSED,
 } from './vault-store.js';
 export { wipeMemory, wipeDevice, signOut, syncBeforeWipe } from './wipe.js';
 // Accounts and groups, the list on screen, samples, codes and the clipboard,

@@ -125,6 +125,15 @@ export function readStoredEnvelope() {
   } catch {
     return {};
   }
+  return envelopeOf(text);
+}
+
+/**
+ * A stored vault's text as an envelope: null for none, an empty object for
+ * text that does not parse as one (never taken for "no vault").
+ * @param {string | null} text
+ */
+export function envelopeOf(text) {
   if (text === null) return null;
   try {
     const value = JSON.parse(text);

@@ -30,6 +30,15 @@ export const START_OVER = Object.freeze({
   typeWord: 'delete',
 });
 
+/** The question before the account's vault is set aside for a new one, its old passphrase forgotten. */
+export const FORGOT = Object.freeze({
+  title: 'Start fresh?',
+  body:
+    'The old codes stay locked: nobody can open them without that passphrase. You keep your sign-in, and are never ' +
+    'asked for one again. If another device still shows your codes, update Quorvane there and they come back.',
+  confirm: 'Start fresh',
+});
+
 /** The envelope was written by a newer version of Quorvane (the vault engine's own test). */
 export function isNewerVault(envelope) {
   return !!envelope && typeof envelope === 'object' && envelope.v > VAULT_VERSION;
@@ -159,7 +168,7 @@ export async function openHere() {
   if (!current()) return; // a newer opening or a wipe took over meanwhile
   if (!opened) {
     if (stored.keep) showLock('signin', NOT_OPENED + (stored.account ? ' Sign in to get your codes back.' : ''));
-    else showLock('unlock');
+    else showLock('unlock', stored.vault ? '' : UNREADABLE);
     return;
   }
   takeVault(opened);
