@@ -39,6 +39,11 @@ test('each view, light and dark, full and minimum size', { timeout: 300000 }, as
         }
       }
     }
+    // The empty vault and a search that finds nothing, light, at full size.
+    await seedVault(app, []);
+    await resize(app, 1120, 700);
+    await sleep(1800); // the scene's entrance and the sketch
+    await app.screenshot(`${PICTURES}accounts-empty-full-light.png`);
   } finally {
     await app.close();
   }
