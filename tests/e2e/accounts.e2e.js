@@ -71,7 +71,7 @@ async function withPage(run, { accounts = rfcAccounts(), ui } = {}) {
   const app = await startApp({ env: { ...NO_KEYRING, ...display.env } });
   try {
     await seedVault(app, accounts, { ui });
-    await until(() => page(app), (p) => p.names.length === accounts.length && p.top !== null, 'the accounts');
+    await until(() => page(app), (p) => p.names.length === accounts.length && (/^\d+$/.test(p.top ?? '') || (p.listCodes.length > 0 && p.listCodes.every(Boolean))), 'the accounts');
     await run(app, accounts);
   } finally {
     await app.close();
@@ -117,6 +117,7 @@ test('tiles: the first click picks, the second copies to the clipboard marked se
     await keys(app, [KEY.Control, 'e']);
     const hidden = await until(() => page(app), (p) => /^•+$/.test(p.top), 'the hidden code');
     assert.equal(hidden.top, '••••••');
+    assert.equal(await app.evaluate(async () => document.getElementById('hide').getAttribute('aria-pressed')), 'true');
     await press(app, '#code .cellbox');
     await until(() => page(app), (p) => codes(github).includes(p.top), 'the revealed code');
   }));
@@ -269,3 +270,28 @@ test('a redraw keeps the rows that did not change and the keyboard focus', { tim
     assert.deepEqual([kept.same, kept.total], [11, 12]);
     assert.match(kept.focused, /^Steam,/);
   }));
+
+test('a second copy moves the mark at once; a blank service is refused; a new group becomes the filter', { timeout: 180000 }, () =>
+  withPage(async (app) => {
+    await press(app, nameOf('GitHub'));
+    await until(() => page(app), (p) => p.copied.join() === 'GitHub', 'GitHub marked');
+    await press(app, nameOf('Steam'));
+    await until(() => page(app), (p) => p.copied.join() === 'Steam', 'the mark moved to Steam');
+
+    await press(app, nameOf('Steam'), 2);
+    await menuItem(app, 'Edit…');
+    await until(() => page(app), (p) => p.dialogs.includes('Edit account'), 'the edit sheet');
+    await press(app, 'dialog[open] input[aria-label="Service"]');
+    await keys(app, [KEY.Control, 'a'], KEY.Backspace);
+    await press(app, 'dialog[open] button[type="submit"]');
+    await until(() => app.evaluate(async () => document.querySelector('dialog[open] .note.bad')?.textContent), (t) => t === 'Give it a name.', 'the refusal');
+    await keys(app, KEY.Escape);
+    await until(() => page(app), (p) => p.dialogs.length === 0 && p.names.includes('Steam'), 'nothing changed');
+
+    await press(app, '#chips .chip.add');
+    await until(() => page(app), (p) => p.dialogs.includes('New group'), 'the group dialog');
+    await type(app, 'travel');
+    await keys(app, KEY.Enter);
+    const made = await until(() => page(app), (p) => p.dialogs.length === 0 && p.pressed[0] === 'travel', 'the new group as the filter');
+    assert.deepEqual(made.empty, ['Nothing in travel yet', 'Right-click an account, then Edit, to add it.']);
+  }, { ui: { view: 'list' } }));

@@ -226,7 +226,7 @@ class App {
       for (const each of tree) kill(each, 'SIGKILL');
     });
     rmSync(this.state, { recursive: true, force: true });
-    if (this.ownsDirs && !keepDirs) rmSync(this.dirs.base, { recursive: true, force: true, maxRetries: 5 });
+    if (this.ownsDirs && !keepDirs) rmSync(this.dirs.base, { recursive: true, force: true, maxRetries: 10 });
   }
 }
 

@@ -198,10 +198,15 @@ export function paintChips() {
     h('button.chip.add.tap', { 'aria-label': 'New group', title: 'New group', onclick: () => groupSheet() }, icon('b-plus')),
   ]);
   if (redrew) chips.querySelector('[aria-pressed="true"]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  paintHide();
+  keep($('view'), ['view', view()], () => icon(VIEW_ICONS[view()]));
+}
+
+/** The hide button follows Hide codes: pressed, and a struck eye while codes are hidden. */
+function paintHide() {
   const hide = $('hide');
   hide.setAttribute('aria-pressed', String(!!S.ui.hideCodes));
   keep(hide, ['hide', !!S.ui.hideCodes], () => icon(S.ui.hideCodes ? 'b-eye-slash' : 'b-eye'));
-  keep($('view'), ['view', view()], () => icon(VIEW_ICONS[view()]));
 }
 
 /** Sets the filter, empties the search, and shows the accounts. */
@@ -366,6 +371,7 @@ function paintOne(cells, account) {
 /** Puts the current codes into the code on top and, in the list, into every row; unchanged cells stay as they are. */
 export function paintCodes() {
   if (!onAccounts()) return;
+  paintHide(); // Hide codes changes through here, without a render
   const top = painted.id ? byId(painted.id) : null;
   if (top && painted.cells) {
     paintOne(painted.cells, top);
