@@ -24,6 +24,8 @@ export const STYLE_SHEETS = [
   'windows/panel/theme/logos.css',
   'windows/panel/app/shell.css',
   'windows/panel/app/door.css',
+  'windows/panel/app/accounts.css',
+  'windows/panel/app/edit-sheet.css',
 ];
 
 /**

@@ -48,6 +48,9 @@ export function dirsEnv(dirs) {
     XDG_CONFIG_HOME: dirs.config,
     XDG_CACHE_HOME: dirs.cache,
     XDG_RUNTIME_DIR: dirs.runtime,
+    // The web view's processes can outlive a killed program and go on filling the shader cache
+    // inside the folders a test removes; no test needs that cache.
+    MESA_SHADER_CACHE_DISABLE: 'true',
   };
 }
 

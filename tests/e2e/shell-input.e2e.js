@@ -11,6 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startApp } from './harness.js';
 import { startDisplay } from './private-session.js';
+import { seedVault, rfcAccounts } from './seed-vault.js';
 import { offer, dragIn } from './outside.js';
 import { press, until } from './input.js';
 import { encodePng } from '../../scripts/lib/png.js';
@@ -27,9 +28,9 @@ async function openVault(run) {
   const env = { ...process.env, ...display.env };
   const xdotool = (...args) => execFileSync('xdotool', args.map(String), { env, encoding: 'utf8' }).trim();
   try {
+    // One account: an empty vault shows no search box.
     await until(() => app.evaluate(async () => !!document.getElementById('lock-local')), Boolean, 'the door');
-    await press(app, '#lock-local');
-    await until(() => app.evaluate(async () => !document.getElementById('app').hidden), Boolean, 'the vault');
+    await seedVault(app, rfcAccounts(1));
     const [id] = xdotool('search', '--onlyvisible', '--name', '^Quorvane$').split('\n');
     xdotool('windowfocus', '--sync', id);
     await run({ app, display, xdotool });

@@ -22,6 +22,9 @@ const standIns = {
   dockState: () => {},
   paintTimers: () => {},
   addSheet: notYet,
+  keySheet: notYet,
+  paintSide: () => {},
+  paintPage: () => {},
   takeFile: async (_file) => notYet(),
   foundSheet: (_accounts) => notYet(),
   importSheet: (_text) => notYet(),
@@ -50,6 +53,9 @@ export const viewMenu = (at) => part('viewMenu')(at);
 export const dockState = () => part('dockState')();
 export const paintTimers = () => part('paintTimers')();
 export const addSheet = () => part('addSheet')();
+export const keySheet = () => part('keySheet')();
+export const paintSide = () => part('paintSide')();
+export const paintPage = () => part('paintPage')();
 export const takeFile = (file) => part('takeFile')(file);
 export const foundSheet = (accounts) => part('foundSheet')(accounts);
 export const importSheet = (text) => part('importSheet')(text);
