@@ -24,6 +24,7 @@ export const STYLE_SHEETS = [
   'windows/panel/theme/logos.css',
   'windows/panel/app/shell.css',
   'windows/panel/app/door.css',
+  'windows/panel/import/import.css',
 ];
 
 /**

@@ -3,9 +3,10 @@
 // placed anywhere on a picture of any size. Runs in Node and in the page.
 import QRCode from 'qrcode';
 
-/** A blank picture, white unless told. */
+/** A blank opaque picture, white unless told. */
 export function picture(width, height, shade = 255) {
   const data = new Uint8ClampedArray(width * height * 4).fill(shade);
+  for (let at = 3; at < data.length; at += 4) data[at] = 255;
   return { width, height, data };
 }
 

@@ -1,0 +1,16 @@
+// Adding and importing: transfer codes, link import and QR reading. Loading
+// this module hands the shell the import dialog and the reading of QR texts.
+
+import { setParts } from '../app/parts.js';
+import { importSheet } from './sheet.js';
+import { qrAccounts } from './qr-text.js';
+
+export { protoFields, migrationAccounts, MIGRATION_ALGORITHMS, DAMAGED } from './transfer.js';
+export { importLinks, importSummary, emptyResult, NO_LINKS } from './links.js';
+export { readQr, jsQR, jsQRReady } from './qr.js';
+export { qrAccounts, addQrText, unsupportedNote, counterNote, stillHere, NO_CODE, NOT_SETUP } from './qr-text.js';
+export { pickFile } from './pick-file.js';
+export { importSheet };
+export { linkCount } from './sheet.js';
+
+setParts({ importSheet, qrAccounts });
