@@ -1,7 +1,7 @@
 // Loaded into the real page by the QR reading test and benchmark: pictures
 // made here drawn into PNG files with the page's canvas, read by readQr, and
 // how long the window's thread was held in one piece while it read.
-import { readQr } from '../../../windows/panel/import/qr.js';
+import { readQr, jsQR, jsQRReady } from '../../../windows/panel/import/qr.js';
 import { picture, qrPicture, turned, place } from '../../panel/import/pictures.js';
 
 export const LINK = 'otpauth://totp/ACME:me@example.com?secret=JBSWY3DPEHPK3PXP&issuer=ACME';
@@ -72,4 +72,45 @@ export async function readBitmap() {
   const bitmap = await createImageBitmap(await pngOf(PICTURES.plain()));
   const text = await readQr(bitmap);
   return { text, closed: bitmap.width === 0 };
+}
+
+/** How long the steps of one look at a 4K picture hold the thread: decoding the file, drawing, reading pixels, the decoder. */
+export async function lookCost() {
+  const file = await pngOf(PICTURES.empty4k());
+  let at = performance.now();
+  const lap = () => {
+    const was = at;
+    at = performance.now();
+    return Math.round(at - was);
+  };
+  const bitmap = await createImageBitmap(file);
+  const decode = lap();
+  await jsQRReady();
+  const setUp = lap();
+  const canvas = document.createElement('canvas');
+  canvas.width = 1600;
+  canvas.height = 900;
+  const ctx = canvas.getContext('2d', { willReadFrequently: true });
+  ctx.drawImage(bitmap, 0, 0, 3840, 2160, 0, 0, 1600, 900);
+  const draw = lap();
+  const pixels = ctx.getImageData(0, 0, 1600, 900).data;
+  const read = lap();
+  jsQR(pixels, 1600, 900);
+  const decoder = lap();
+  bitmap.close();
+  return { decode, setUp, draw, read, decoder };
+}
+
+/** The longest hold of the thread while a 4K PNG file becomes an image bitmap and is drawn once. */
+export async function decodeHold() {
+  const file = await pngOf(PICTURES.empty4k());
+  const canvas = document.createElement('canvas');
+  canvas.width = 16;
+  canvas.height = 9;
+  const { ms } = await timed(async () => {
+    const bitmap = await createImageBitmap(file);
+    canvas.getContext('2d').drawImage(bitmap, 0, 0, 16, 9);
+    bitmap.close();
+  });
+  return { ms: Math.round(ms), longest: Math.round(timed.longest) };
 }

@@ -83,6 +83,7 @@ export async function readQr(picture) {
   const bitmap = picture instanceof Blob ? await createImageBitmap(picture) : picture;
   try {
     await jsQRReady();
+    await nextPaint(); // decoding the picture held the thread: the window paints before the first look
     const canvas = document.createElement('canvas');
     const ctx = canvas.getContext('2d', { willReadFrequently: true });
     const look = ({ x, y, w, h }) => {
