@@ -23,7 +23,7 @@ const standIns = {
   paintTimers: () => {},
   addSheet: notYet,
   takeFile: async (_file) => notYet(),
-  foundSheet: (_accounts) => notYet(),
+  foundSheet: (_text, _list) => notYet(),
   importSheet: (_text) => notYet(),
   qrAccounts: (_text) => {
     throw new Error(NOT_YET);
@@ -51,7 +51,7 @@ export const dockState = () => part('dockState')();
 export const paintTimers = () => part('paintTimers')();
 export const addSheet = () => part('addSheet')();
 export const takeFile = (file) => part('takeFile')(file);
-export const foundSheet = (accounts) => part('foundSheet')(accounts);
+export const foundSheet = (text, list) => part('foundSheet')(text, list);
 export const importSheet = (text) => part('importSheet')(text);
 export const qrAccounts = (text) => part('qrAccounts')(text);
 export const cameraUp = () => part('cameraUp')();

@@ -10,6 +10,7 @@ export { importLinks, importSummary, emptyResult, NO_LINKS } from './links.js';
 export { readQr, jsQR, jsQRReady } from './qr.js';
 export { qrAccounts, addQrText, unsupportedNote, counterNote, stillHere, NO_CODE, NOT_SETUP } from './qr-text.js';
 export { pickFile } from './pick-file.js';
+export { canShareScreen, scanScreen, NOT_SHARED, NOTHING_IN_SIGHT } from './screen.js';
 export { importSheet };
 export { linkCount } from './sheet.js';
 
