@@ -102,9 +102,11 @@ PermissionSet panel_permission_set() {
       "clipboard|write_text",
       "clipboard|clear",
       "clipboard|read_image",
-      // dropped files and the save dialog (2)
+      // dropped files, the save dialog and the screen (4)
       "drop|take_file",
       "dialog|save_file",
+      "screen|can_grab",
+      "screen|grab",
       // URL opener (1)
       "opener|open_url",
       // images (5)

@@ -72,6 +72,8 @@ int main(int, char** argv) {
       .plugin(framework::opener_facility())
       .plugin(framework::drop_facility())
       .plugin(framework::dialog_facility())
+      .plugin(framework::screen_facility())
+      .plugin(framework::appearance_facility())
       .plugin(updater_facility())
       .manage(std::make_shared<Waiting>())
       .on_window_event(handle_window_event)

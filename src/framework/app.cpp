@@ -15,6 +15,10 @@ namespace quorvane::framework {
 namespace {
 // Set while the event loop runs; an exit asked for outside it ends the process directly.
 std::atomic<bool> g_loop_running{false};
+// Set (before the loop counts as stopped) once the loop has ended and the process lets its
+// facilities go on its way out: a late exit request, such as the delayed-exit thread's, must not
+// cut that short, or the single-instance socket is left behind.
+std::atomic<bool> g_ending{false};
 std::atomic<int> g_exit_code{0};
 }  // namespace
 
@@ -44,15 +48,18 @@ Window* App::find_window(std::string_view label) {
 }
 
 void App::request_exit(int code) {
-  g_exit_code = code;
   if (!g_loop_running.load()) {
+    if (g_ending.load()) return;
+    g_exit_code = code;
     std::fflush(nullptr);
     _exit(code);
   }
+  g_exit_code = code;
   g_main_context_invoke(
       nullptr,
       +[](gpointer) -> gboolean {
-        if (g_loop_running.exchange(false)) gtk_main_quit();
+        // Quitting twice before the loop returns quits it once.
+        if (g_loop_running.load()) gtk_main_quit();
         return G_SOURCE_REMOVE;
       },
       nullptr);
@@ -92,6 +99,7 @@ void App::run() {
       this, nullptr);
   g_loop_running = true;
   gtk_main();
+  g_ending = true;
   g_loop_running = false;
   // The facilities let go of what they hold outside the process (the single-instance socket);
   // nothing else runs after the loop: the web processes end with ours.

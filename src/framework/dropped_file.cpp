@@ -14,6 +14,7 @@
 
 #include "src/framework/app.h"
 #include "src/framework/facilities.h"
+#include "src/framework/gobject_ptr.h"
 #include "src/framework/host_hooks.h"
 
 namespace quorvane::framework {
@@ -32,10 +33,10 @@ struct Dropped {
 std::optional<Dropped> g_dropped;
 guint g_expiry = 0;
 
-// The drop in progress: its drag context (compared, never dereferenced) and the uri list
-// received for it so far.
-const GdkDragContext* g_dropping = nullptr;
-const GdkDragContext* g_uris_from = nullptr;
+// The drop in progress: its drag context and the uri list received for it so far. The contexts
+// are held, so a later drag cannot get the same address while they are compared.
+GObjectPtr<GdkDragContext> g_dropping;
+GObjectPtr<GdkDragContext> g_uris_from;
 std::vector<std::string> g_uris;
 
 void forget_dropped() {
@@ -46,9 +47,7 @@ void forget_dropped() {
 
 Dropped failure(std::string text) { return {std::move(text), nullptr}; }
 
-Dropped read_file(const std::string& uri) {
-  g_autofree char* path = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
-  if (!path) return failure("Only files on this computer can be dropped.");
+Dropped read_file(const char* path) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return failure(g_strerror(errno));
   struct stat info {};
@@ -89,8 +88,11 @@ Dropped read_file(const std::string& uri) {
 
 void keep_first_file() {
   forget_dropped();
-  if (g_uris.empty()) return;
-  g_dropped = read_file(g_uris.front());
+  // A dropped link or a drag out of the page itself names no file here: nothing is kept.
+  g_autofree char* path =
+      g_uris.empty() ? nullptr : g_filename_from_uri(g_uris.front().c_str(), nullptr, nullptr);
+  if (!path) return;
+  g_dropped = read_file(path);
   g_expiry = g_timeout_add_seconds(
       kKeepSeconds,
       +[](gpointer) -> gboolean {
@@ -103,15 +105,16 @@ void keep_first_file() {
 
 void finish_drop() {
   keep_first_file();
-  g_dropping = g_uris_from = nullptr;
+  g_dropping.reset();
+  g_uris_from.reset();
   g_uris.clear();
 }
 
 // These run before the web view's own handlers and leave the drag to it.
 gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint, gpointer) {
-  g_dropping = context;
+  g_dropping = retain(context);
   // The web view may already hold the data it asked for while the drag moved.
-  if (g_uris_from == context) finish_drop();
+  if (g_uris_from.get() == context) finish_drop();
   return FALSE;
 }
 
@@ -119,9 +122,9 @@ void on_drag_data_received(GtkWidget*, GdkDragContext* context, gint, gint,
                            GtkSelectionData* selection, guint, guint, gpointer) {
   g_auto(GStrv) uris = gtk_selection_data_get_uris(selection);
   if (!uris) return;
-  g_uris_from = context;
+  g_uris_from = retain(context);
   g_uris.assign(uris, uris + g_strv_length(uris));
-  if (g_dropping == context) finish_drop();
+  if (g_dropping.get() == context) finish_drop();
 }
 
 class DropFacility : public Facility {

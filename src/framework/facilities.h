@@ -19,8 +19,11 @@ std::unique_ptr<Facility> single_instance_facility(SecondInstanceCallback callba
 std::unique_ptr<Facility> autostart_facility(std::vector<std::string> launch_args);
 std::unique_ptr<Facility> clipboard_facility();
 std::unique_ptr<Facility> opener_facility();
-// What the web engine does not give the page: dropped files, the save dialog.
+// What the web engine does not give the page: dropped files, the save dialog, the screen, and
+// the desktop's light or dark preference passed on to GTK.
 std::unique_ptr<Facility> drop_facility();
 std::unique_ptr<Facility> dialog_facility();
+std::unique_ptr<Facility> screen_facility();
+std::unique_ptr<Facility> appearance_facility();
 
 }  // namespace quorvane::framework

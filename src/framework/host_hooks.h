@@ -17,7 +17,11 @@ void watch_paste_keys(GtkWidget* toplevel);
 // Keeps the first file of each real drop on `web_view` for drop|take_file.
 void watch_drops(WebKitWebView* web_view);
 
-// The GTK window of `window`, for the save dialog.
+// Turns media streams on and answers the page's permission requests: the camera alone, for the
+// program's own page; everything else is denied.
+void allow_camera_only(WebKitWebView* web_view);
+
+// The GTK window of `window`, for dialogs and the screen grab.
 GtkWindow* gtk_window_of(Window& window);
 
 }  // namespace quorvane::framework

@@ -9,6 +9,7 @@
 #include "src/framework/app.h"
 #include "src/framework/gobject_ptr.h"
 #include "src/framework/host_hooks.h"
+#include "src/framework/png_answer.h"
 
 namespace quorvane::framework {
 
@@ -58,29 +59,13 @@ CallPtr take(gpointer data) {
   return std::move(*held);
 }
 
-void encode_png(GObjectPtr<GdkPixbuf> picture, CallPtr call) {
-  auto shared = std::make_shared<std::pair<GObjectPtr<GdkPixbuf>, CallPtr>>(std::move(picture),
-                                                                            std::move(call));
-  // Encoding a large picture takes a while: off the main thread (the picture is ours alone).
-  App::spawn_async_task([shared] {
-    auto& [pixbuf, call] = *shared;
-    g_autofree gchar* png = nullptr;
-    gsize size = 0;
-    ErrorHolder error;
-    if (!gdk_pixbuf_save_to_buffer(pixbuf.get(), &png, &size, "png", error.out(), nullptr))
-      return call->reject("The picture could not be read: " + error.text());
-    if (size > kMaxPngBytes) return call->reject("The picture is too large.");
-    g_autofree gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(png), size);
-    call->resolve(std::string(text));
-  });
-}
-
 void on_image(GtkClipboard*, GdkPixbuf* pixbuf, gpointer data) {
   auto call = take(data);
   if (!pixbuf) return call->resolve(nullptr);
   const gint64 pixels = gint64{gdk_pixbuf_get_width(pixbuf)} * gdk_pixbuf_get_height(pixbuf);
   if (pixels > kMaxPixels) return call->reject("The picture is too large.");
-  encode_png(retain(pixbuf), std::move(call));
+  answer_png(retain(pixbuf), std::move(call),
+             {"The picture could not be read", "The picture is too large.", kMaxPngBytes});
 }
 
 void on_targets(GtkClipboard* board, GdkAtom* targets, gint count, gpointer data) {

@@ -153,9 +153,10 @@ Result<std::unique_ptr<Window>> Window::create(App& app) {
   g_signal_connect(raw->web_view, "load-changed", G_CALLBACK(on_load_changed), raw);
 
   // What the web engine does not give the page, from the host (host_hooks.h): the paste
-  // keystroke for a pasted picture, and dropped files.
+  // keystroke for a pasted picture, dropped files, and the camera.
   watch_paste_keys(raw->window);
   watch_drops(raw->web_view);
+  allow_camera_only(raw->web_view);
 
   std::string url = std::string(kPageOrigin) + "/" + settings.url;
   webkit_web_view_load_uri(raw->web_view, url.c_str());

@@ -39,17 +39,16 @@ test('a real drop reaches the page as drag events and its first file through dro
         });
       }
     });
-    // What the page's drop handler got; a large file is summed up by its decoded length.
-    const taken = async ({ lengthOnly = false } = {}) => {
+    // What the page's drop handler got.
+    const taken = async () => {
       await eventually(() => app.evaluate(async () => !!window.__taken), Boolean);
-      const result = await app.evaluate(async (lengthOnly) => {
+      const result = await app.evaluate(async () => {
         const answer = await window.__taken;
-        if (lengthOnly && answer.ok) answer.ok.base64 = atob(answer.ok.base64).length;
         const seen = window.__seen;
         window.__taken = undefined;
         window.__seen = [];
         return { answer, seen, filesAtDrop: window.__filesAtDrop };
-      }, lengthOnly);
+      });
       assert.deepEqual(result.seen, ['dragenter', 'dragover', 'drop'], 'the page saw the drag for its overlay');
       return result;
     };
@@ -77,12 +76,15 @@ test('a real drop reaches the page as drag events and its first file through dro
       await dragIn(app, display, [path]);
       assert.deepEqual((await taken()).answer, { err: error }, path);
     }
-    // Exactly at the cap is fine.
-    const atCap = join(folder, 'cap.quorvane');
-    writeFileSync(atCap, '');
-    truncateSync(atCap, 32 * 1024 * 1024);
-    await dragIn(app, display, [atCap]);
-    assert.deepEqual((await taken({ lengthOnly: true })).answer.ok, { name: 'cap.quorvane', type: 'application/octet-stream', base64: 32 * 1024 * 1024 });
+    // Binary bytes arrive unchanged (every byte value, 1 MiB).
+    const binary = join(folder, 'picture.png');
+    const bytes = Buffer.alloc(1024 * 1024, 0).map((_, i) => (i * 7 + (i >> 8)) & 255);
+    bytes.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+    writeFileSync(binary, bytes);
+    await dragIn(app, display, [binary]);
+    const picture = (await taken()).answer.ok;
+    assert.deepEqual([picture.name, picture.type], ['picture.png', 'image/png']);
+    assert.ok(Buffer.from(picture.base64, 'base64').equals(bytes), 'the bytes as they were');
   } finally {
     await app.close();
     display.stop();

@@ -14,6 +14,19 @@ const ROOT = fileURLToPath(new URL('../..', import.meta.url));
 export const PROGRAM = process.env.QUORVANE_BIN || join(ROOT, 'build/quorvane');
 const LAUNCHER = join(ROOT, 'tests/e2e/launch.sh');
 
+/**
+ * Removes a test's folders. A web process of a program that already ended is no longer in its
+ * process tree and may still write its caches for a moment, so the removal is tried again for a
+ * while; folders that still cannot go are left in the temporary folder rather than failing a test.
+ */
+function removeLeftovers(dir) {
+  try {
+    rmSync(dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  } catch (error) {
+    console.error(`left behind ${dir}: ${error.message}`);
+  }
+}
+
 export function freshDirs() {
   const base = mkdtempSync(join(tmpdir(), 'quorvane-e2e-'));
   const dirs = {
@@ -226,7 +239,7 @@ class App {
       for (const each of tree) kill(each, 'SIGKILL');
     });
     rmSync(this.state, { recursive: true, force: true });
-    if (this.ownsDirs && !keepDirs) rmSync(this.dirs.base, { recursive: true, force: true, maxRetries: 5 });
+    if (this.ownsDirs && !keepDirs) removeLeftovers(this.dirs.base);
   }
 }
 

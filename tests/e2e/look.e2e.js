@@ -84,8 +84,9 @@ test('a stored old theme and an accent show once the page has loaded', async () 
 // ---- Logos, chips, the theme switch and the menu, in the real page with the kit.
 
 const ENTRY = 'tests/e2e/pages/look-entry.js';
-// Reference pictures, looked at and kept: a run writes them again, so a change shows in git.
-const SHOTS = new URL('./reference/', import.meta.url);
+// Pictures of a run go to build/screens; those looked at and found right are kept as the
+// reference pictures in tests/e2e/reference/.
+const SHOTS = new URL('../../build/screens/', import.meta.url);
 
 async function lookPage() {
   const app = await startApp();

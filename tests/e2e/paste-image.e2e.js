@@ -1,7 +1,8 @@
 // clipboard|read_image on a private X display: the picture another program put on the
 // clipboard reaches the page only right after the person's own paste keystroke in the window
 // (real key presses through the X server's test extension, made with xdotool), once per
-// keystroke; never without one, never a second after, and never anything but a picture.
+// keystroke; never without one (WebDriver's synthesized keys are none), never a second after,
+// and never anything but a picture.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -58,6 +59,14 @@ test('a pasted picture reaches the page only right after the paste keystroke, on
 
     source = await offer(display, 'image/png', PICTURE);
     assert.deepEqual(await invoke(app, 'clipboard|read_image'), { ok: null }, 'no keystroke, no read');
+    // WebDriver's key actions reach the page (its keydown handler reads) but not the window, so
+    // they are no keystroke of the person's.
+    const ctrlV = ['\uE009', 'v'];
+    await app.request('POST', '/actions', {
+      actions: [{ type: 'key', id: 'keys', actions: [...ctrlV.map((value) => ({ type: 'keyDown', value })), ...ctrlV.reverse().map((value) => ({ type: 'keyUp', value }))] }],
+    });
+    assert.deepEqual(await eventually(reads, (list) => list.length === 1), [{ ok: null }], "WebDriver's keys");
+    await app.evaluate(async () => void (window.__reads = []));
 
     for (const keys of ['ctrl+v', 'shift+Insert']) {
       xdotool('key', keys);

@@ -5,12 +5,13 @@
 namespace quorvane {
 namespace {
 
-TEST(PermissionSet, GrantsExactlyTheHundredAndTenOperations) {
+TEST(PermissionSet, GrantsExactlyTheHundredAndTwelveOperations) {
   // The framework's 107, and the host's stand-ins for what the web engine does not give the
-  // page: the pasted picture, the dropped file and the save dialog.
+  // page: the pasted picture, the dropped file, the save dialog and the screen.
   auto set = panel_permission_set();
-  EXPECT_EQ(set.allowed_operations.size(), 110u);
-  for (const char* op : {"clipboard|read_image", "drop|take_file", "dialog|save_file"}) {
+  EXPECT_EQ(set.allowed_operations.size(), 112u);
+  for (const char* op : {"clipboard|read_image", "drop|take_file", "dialog|save_file",
+                         "screen|can_grab", "screen|grab"}) {
     EXPECT_TRUE(set.allows(op, "main")) << op;
     EXPECT_FALSE(set.allows(op, "other")) << op;
   }

@@ -7,11 +7,13 @@ import { generateTotp } from '../../shared/totp/src/totp.js';
 import { S } from '../../windows/panel/core/state.js';
 import { tick, reveal, isMasked, currentEntry } from '../../windows/panel/core/codes.js';
 import { wipeMemory } from '../../windows/panel/core/wipe.js';
+import { setScreens } from '../../windows/panel/core/index.js';
 import { openVault } from './support/open-vault.js';
 
 const MINUTE = Date.UTC(2025, 0, 1, 12, 0, 0); // the start of a minute
 const A30 = { id: 'a30', issuer: 'Thirty', secret: 'JBSWY3DPEHPK3PXP', algorithm: 'SHA1', digits: 6, period: 30 };
 const A60 = { id: 'a60', issuer: 'Sixty', secret: 'GEZDGNBVGY3TQOJQ', algorithm: 'SHA256', digits: 8, period: 60 };
+const A45 = { id: 'a45', issuer: 'Odd', secret: 'MFRGGZDFMZTWQ2LK', algorithm: 'SHA512', digits: 6, period: 45 };
 const BAD = { id: 'bad', issuer: 'Broken', secret: 'NOT BASE32!', algorithm: 'SHA1', digits: 6, period: 30 };
 
 const code = async (account, t) => (await generateTotp(account, t)).code;
@@ -27,7 +29,58 @@ function countStores() {
   return counts;
 }
 
+/**
+ * Puts a Web Crypto in place whose HMACs are answered by the platform's own,
+ * but only once the test releases them (`held`, in the order they were asked).
+ */
+function holdHmacs() {
+  const real = globalThis.crypto;
+  const held = [];
+  const subtle = {
+    importKey: (...args) => real.subtle.importKey(...args),
+    sign: (...args) =>
+      new Promise((resolve, reject) => held.push(() => real.subtle.sign(...args).then(resolve, reject))),
+  };
+  const descriptor = Object.getOwnPropertyDescriptor(globalThis, 'crypto');
+  const fake = { subtle, getRandomValues: (bytes) => real.getRandomValues(bytes) };
+  Object.defineProperty(globalThis, 'crypto', { value: fake, configurable: true, enumerable: true });
+  const restore = () => Object.defineProperty(globalThis, 'crypto', descriptor);
+  return { held, restore };
+}
+
+/** Lets the event loop run until `done()` holds, for at most a few seconds. */
+async function until(done) {
+  for (let i = 0; i < 400 && !done(); i++) await new Promise((resolve) => setTimeout(resolve, 5));
+}
+
 describe('tick', () => {
+  it('asks for every code of a pass at once, then stores the entries in list order and paints once', async () => {
+    const v = await openVault({ accounts: [A30, BAD, A60, A45], wall: MINUTE + 7000, ui: { showNext: true } });
+    const effects = [];
+    const set = S.codes.set.bind(S.codes);
+    S.codes.set = (id, entry) => effects.push(id) && set(id, entry);
+    setScreens({ paintCodes: () => effects.push('paint') });
+    const hmacs = holdHmacs();
+    const pass = tick(true);
+    try {
+      await until(() => hmacs.held.length === 6);
+      assert.equal(hmacs.held.length, 6, 'the current and next codes of all three good accounts are asked for together');
+      assert.deepEqual(effects, [], 'nothing stored before the codes are made');
+    } finally {
+      hmacs.restore();
+      for (const release of hmacs.held.reverse()) release(); // the last asked is answered first
+      await pass;
+    }
+    assert.deepEqual(effects, ['a30', 'bad', 'a60', 'a45', 'paint']);
+    const at = v.clock.wall;
+    for (const account of [A30, A60, A45]) {
+      const expected = { ...(await generateTotp(account, at)), next: await code(account, at + account.period * 1000) };
+      assert.deepEqual(S.codes.get(account.id), expected, account.id);
+    }
+    assert.deepEqual(S.codes.get('bad'), { error: 'Invalid base32 character: "!".', counter: Math.floor(at / 30000) });
+  });
+
+
   it('at the start of a minute remakes both a 30 s and a 60 s code; 30 s later only the 30 s one', async () => {
     const v = await openVault({ accounts: [A30, A60], wall: MINUTE - 1000 });
     const counts = countStores();

@@ -12,6 +12,7 @@ import {
   HUE_HEX, hueOf, initialsOf, chipSlug, chipHue, assignChipHues, siteFor, washOf,
 } from '../../windows/panel/theme/chips.js';
 import { ACCENTS, isAccent } from '../../windows/panel/theme/themes.js';
+import { revealCircle } from '../../windows/panel/theme/switch.js';
 import { isAccount } from '../../windows/panel/core/index.js';
 
 const contrast = (a, b) => contrastOf(relLum(a.replace('#', '')), relLum(b.replace('#', '')));
@@ -268,5 +269,14 @@ describe('website domains', () => {
       ['constructor', undefined, 'constructor.com'],
     ];
     for (const [issuer, site, expected] of cases) assert.equal(siteFor(issuer, site), expected, `${issuer} ${site}`);
+  });
+});
+
+describe('the circle reveal', () => {
+  it('grows from the button, or from the top right for a pointer, far enough to cover the window', () => {
+    assert.deepEqual(revealCircle(null, 1120, 700), { x: 1080, y: 25, radius: Math.hypot(1080, 675) });
+    assert.deepEqual(revealCircle({ left: 100, top: 50, width: 40, height: 40 }, 1120, 700), { x: 120, y: 70, radius: Math.hypot(1000, 630) });
+    // From the middle the nearest corner is as far as the farthest.
+    assert.equal(revealCircle({ left: 560, top: 350, width: 0, height: 0 }, 1120, 700).radius, Math.hypot(560, 350));
   });
 });

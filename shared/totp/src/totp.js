@@ -56,6 +56,27 @@ export function counterToBytes(counter) {
 }
 
 /**
+ * An HMAC key for the account algorithm's hash. The key object cannot be
+ * exported and lives only as long as its caller holds it.
+ * @param {string} algorithm "SHA1", "SHA256" or "SHA512"
+ * @param {Uint8Array} keyBytes
+ * @returns {Promise<CryptoKey>}
+ */
+function hmacKey(algorithm, keyBytes) {
+  // Any other algorithm is refused by the platform's key import.
+  const hash = Object.hasOwn(SUBTLE_HASH, algorithm) ? SUBTLE_HASH[algorithm] : undefined;
+  return getSubtle().importKey('raw', keyBytes, { name: 'HMAC', hash }, false, ['sign']);
+}
+
+/** The code at counter under an imported key; the digest is zero-filled once read. */
+async function codeAt(key, counter, digits) {
+  const digest = new Uint8Array(await getSubtle().sign('HMAC', key, counterToBytes(counter)));
+  const code = truncate(digest, digits);
+  digest.fill(0);
+  return code;
+}
+
+/**
  * HMAC of `message` under `keyBytes` with the account algorithm's hash. The
  * key object lives for this one call only and cannot be exported.
  * @param {string} algorithm "SHA1", "SHA256" or "SHA512"
@@ -64,11 +85,8 @@ export function counterToBytes(counter) {
  * @returns {Promise<Uint8Array>}
  */
 export async function hmac(algorithm, keyBytes, message) {
-  const subtle = getSubtle();
-  // Any other algorithm is refused by the platform's key import.
-  const hash = Object.hasOwn(SUBTLE_HASH, algorithm) ? SUBTLE_HASH[algorithm] : undefined;
-  const key = await subtle.importKey('raw', keyBytes, { name: 'HMAC', hash }, false, ['sign']);
-  return new Uint8Array(await subtle.sign('HMAC', key, message));
+  const key = await hmacKey(algorithm, keyBytes);
+  return new Uint8Array(await getSubtle().sign('HMAC', key, message));
 }
 
 /**
@@ -100,10 +118,7 @@ export function truncate(digest, digits) {
 export async function generateHotp(secret, counter, algorithm = 'SHA1', digits = 6) {
   if (!isCounter(counter)) throw new TotpError('counter must be a non-negative integer');
   if (digits !== 6 && digits !== 8) throw new TotpError('digits must be 6 or 8, got ' + shown(digits));
-  const digest = await hmac(algorithm, secret, counterToBytes(counter));
-  const code = truncate(digest, digits);
-  digest.fill(0);
-  return code;
+  return codeAt(await hmacKey(algorithm, secret), counter, digits);
 }
 
 /**
@@ -113,6 +128,20 @@ export async function generateHotp(secret, counter, algorithm = 'SHA1', digits =
  * @returns {Promise<{code: string, counter: number, expiresAt: number, secondsRemaining: number}>}
  */
 export async function generateTotp(account, nowMs = Date.now()) {
+  const [entry] = await generateTotpSteps(account, nowMs, 1);
+  return entry;
+}
+
+/**
+ * The account's codes at `nowMs` and at the `count - 1` steps after it, each
+ * with its timing, made under one imported key (a code and the next one cost
+ * one key import, not two).
+ * @param {{secret: string, algorithm: string, digits: number, period: number}} account
+ * @param {number} [nowMs] wall-clock milliseconds since the epoch
+ * @param {number} [count] how many consecutive steps, from 1
+ * @returns {Promise<Array<{code: string, counter: number, expiresAt: number, secondsRemaining: number}>>}
+ */
+export async function generateTotpSteps(account, nowMs = Date.now(), count = 1) {
   const period = asNumber(account.period);
   if (!Number.isInteger(period) || period <= 0) {
     throw new TotpError('period must be a positive integer, got ' + shown(account.period));
@@ -122,14 +151,20 @@ export async function generateTotp(account, nowMs = Date.now()) {
 
   // Milliseconds are cut off before dividing (RFC 6238 section 4.2).
   const nowSeconds = Math.floor(nowMs / 1000);
-  const counter = Math.floor(nowSeconds / period);
-  const expiresAt = (counter + 1) * period;
+  const first = Math.floor(nowSeconds / period);
+  const counters = Array.from({ length: count }, (_, i) => first + i);
 
   const bytes = base32Decode(account.secret);
+  let key;
   try {
-    const code = await generateHotp(bytes, counter, account.algorithm, digits);
-    return { code, counter, expiresAt, secondsRemaining: expiresAt - nowSeconds };
+    if (!counters.every(isCounter)) throw new TotpError('counter must be a non-negative integer');
+    key = await hmacKey(account.algorithm, bytes);
   } finally {
     bytes.fill(0);
   }
+  const codes = await Promise.all(counters.map((counter) => codeAt(key, counter, digits)));
+  return counters.map((counter, i) => {
+    const expiresAt = (counter + 1) * period;
+    return { code: codes[i], counter, expiresAt, secondsRemaining: expiresAt - nowSeconds };
+  });
 }

@@ -96,22 +96,34 @@ function checkSalt(salt) {
   if (!(salt?.byteLength > 0)) throw new VaultError('unsupported key settings');
 }
 
-async function pbkdf2Kek(passphrase, salt, iterations) {
+/**
+ * Starts PBKDF2-HMAC-SHA256 and resolves, once the platform derives on its own
+ * thread, to `{ kek }`: the promise of the key. Work that needs no key can run
+ * on this thread meanwhile. The passphrase's bytes are zero-filled once
+ * imported (the import keeps its own copy).
+ */
+async function startPbkdf2(passphrase, salt, iterations) {
   const s = subtle();
   // TextEncoder turns an unpaired surrogate into U+FFFD, as every UTF-8 writer must.
   const secret = utf8.encode(passphrase);
+  let base;
   try {
-    const base = await s.importKey('raw', secret, 'PBKDF2', false, ['deriveKey']);
-    return await s.deriveKey(
-      { name: 'PBKDF2', hash: 'SHA-256', salt, iterations },
-      base,
-      { name: 'AES-GCM', length: 256 },
-      false,
-      ['encrypt', 'decrypt'],
-    );
+    base = await s.importKey('raw', secret, 'PBKDF2', false, ['deriveKey']);
   } finally {
     secret.fill(0);
   }
+  const kek = s.deriveKey(
+    { name: 'PBKDF2', hash: 'SHA-256', salt, iterations },
+    base,
+    { name: 'AES-GCM', length: 256 },
+    false,
+    ['encrypt', 'decrypt'],
+  );
+  return { kek };
+}
+
+async function pbkdf2Kek(passphrase, salt, iterations) {
+  return (await startPbkdf2(passphrase, salt, iterations)).kek;
 }
 
 /**
@@ -138,34 +150,52 @@ function checkSettings(passphrase, salt, iterations) {
 /**
  * Reads stored KdfParams and does every cheap check (salt text, passphrase,
  * iterations, salt length) at once, so that a damaged or hostile setting is
- * refused before the slow derivation. Returns a function that then derives
- * the KEK.
+ * refused before the slow derivation. Returns a function that then starts
+ * the derivation and resolves to `{ kek }` once it runs (see startPbkdf2).
  * @param {string} secret
  * @param {{ salt?: unknown, iterations?: unknown }} kdf
- * @returns {() => Promise<CryptoKey>}
+ * @returns {() => Promise<{ kek: Promise<CryptoKey> }>}
  */
 export function prepareKek(secret, kdf) {
   const salt = fromBase64(kdf.salt);
   const iterations = checkSettings(secret, salt, kdf.iterations);
-  return () => pbkdf2Kek(secret, salt, iterations);
+  return () => startPbkdf2(secret, salt, iterations);
+}
+
+/** Shortest base64 text that can hold a GCM tag (16 bytes). */
+const TAG_TEXT = Math.ceil((TAG_BYTES * 4) / 3);
+
+/**
+ * The cheap part of readBox, for a box too large to decode before a slow
+ * step: fields that are not texts, or a ciphertext text too short to hold
+ * its tag, are refused with the error `open` would give.
+ */
+export function checkBoxFields(box, what) {
+  if (typeof box?.nonce !== 'string' || typeof box.ct !== 'string' || box.ct.length < TAG_TEXT) {
+    throw decryptError(what);
+  }
 }
 
 /**
- * Refuses, with the same error `open` would give after the derivation, a box
- * that can never open: fields that are not base64, no nonce, or a ciphertext
- * shorter than its tag. Returns the plaintext length the box would have.
+ * A box's nonce and ciphertext decoded, for openRead. A box that can never
+ * open (fields that are not base64, no nonce, a ciphertext shorter than its
+ * tag) is refused with the error `open` would give after the derivation.
+ * @returns {{ nonce: Uint8Array, ct: Uint8Array }}
  */
-export function checkBoxShape(box, what) {
-  let nonce;
-  let ct;
+export function readBox(box, what) {
+  let read;
   try {
-    nonce = fromBase64(box.nonce);
-    ct = fromBase64(box.ct);
+    read = { nonce: fromBase64(box.nonce), ct: fromBase64(box.ct) };
   } catch {
     throw decryptError(what);
   }
-  if (nonce.length === 0 || ct.length < TAG_BYTES) throw decryptError(what);
-  return ct.length - TAG_BYTES;
+  if (read.nonce.length === 0 || read.ct.length < TAG_BYTES) throw decryptError(what);
+  return read;
+}
+
+/** readBox's check alone; returns the plaintext length the box would have. */
+export function checkBoxShape(box, what) {
+  return readBox(box, what).ct.length - TAG_BYTES;
 }
 
 /**
@@ -205,9 +235,22 @@ export async function seal(key, plaintext) {
  */
 export async function open(key, box, what) {
   const s = subtle();
+  let read;
   try {
-    const nonce = fromBase64(box.nonce);
-    const ct = fromBase64(box.ct);
+    read = { nonce: fromBase64(box.nonce), ct: fromBase64(box.ct) };
+  } catch {
+    throw decryptError(what);
+  }
+  return decrypt(s, key, read, what);
+}
+
+/** Opens a box already decoded by readBox, as `open` would. */
+export async function openRead(key, read, what) {
+  return decrypt(subtle(), key, read, what);
+}
+
+async function decrypt(s, key, { nonce, ct }, what) {
+  try {
     return new Uint8Array(await s.decrypt({ name: 'AES-GCM', iv: nonce, tagLength: 128 }, key, ct));
   } catch {
     throw decryptError(what);
@@ -230,7 +273,15 @@ export async function sealBytes(key, bytes) {
 
 /** Opens a box and reads its JSON; the plaintext bytes are zero-filled once read. */
 export async function openValue(key, box, what) {
-  const bytes = await open(key, box, what);
+  return readOpened(await open(key, box, what));
+}
+
+/** openValue for a box already decoded by readBox. */
+export async function openReadValue(key, read, what) {
+  return readOpened(await openRead(key, read, what));
+}
+
+function readOpened(bytes) {
   try {
     return readJson(bytes);
   } finally {

@@ -15,7 +15,7 @@ import { toBase64 } from './base64.js';
 import {
   VAULT_VERSION, PBKDF2_ITERATIONS, MAX_KDF_ITERATIONS, SALT_BYTES, NONCE_BYTES, VMK_BYTES, CIPHER, KDF_ALG,
   VaultError, subtle, randomBytes, deriveKek, importVmk, seal, open,
-  prepareKek, checkBoxShape, sealBytes, sealValue, openValue, jsonBytes,
+  prepareKek, checkBoxShape, checkBoxFields, readBox, sealBytes, sealValue, openValue, openReadValue, jsonBytes,
 } from './sealed-box.js';
 
 // The base operations and constants are part of the engine's interface.
@@ -123,8 +123,26 @@ export async function createVault(secret, data) {
 }
 
 /**
+ * Waits for a derivation started by prepareKek while `work` (which needs no
+ * key) runs on this thread. When `work` throws, that error is the result;
+ * the derivation's own outcome is then dropped.
+ */
+async function whileDeriving(start, work) {
+  const { kek } = await start();
+  let done;
+  try {
+    done = work();
+  } catch (error) {
+    kek.catch(() => {});
+    throw error;
+  }
+  return { kek: await kek, done };
+}
+
+/**
  * Opens a vault with its passphrase or server key. Version, cipher, key
- * settings and the boxes' shape are checked before the key is derived.
+ * settings and the boxes' shape are checked before the key is derived; the
+ * body is decoded while it is derived.
  */
 export async function unlockVault(passphrase, envelope) {
   refuseNewerVault(envelope);
@@ -132,11 +150,12 @@ export async function unlockVault(passphrase, envelope) {
   if (envelope.cipher !== CIPHER || kdf?.alg !== KDF_ALG) {
     throw new VaultError(`unsupported vault format (${String(envelope.cipher)} / ${String(kdf?.alg)})`);
   }
-  const derive = prepareKek(passphrase, kdf);
+  const start = prepareKek(passphrase, kdf);
   checkWrappedVmk(envelope.wrappedVmk);
-  checkBoxShape(envelope.vault, WHAT_VAULT);
-  const vmk = await unwrapVmk(await derive(), envelope.wrappedVmk);
-  const data = await openValue(vmk, envelope.vault, WHAT_VAULT);
+  checkBoxFields(envelope.vault, WHAT_VAULT);
+  const { kek, done: body } = await whileDeriving(start, () => readBox(envelope.vault, WHAT_VAULT));
+  const vmk = await unwrapVmk(kek, envelope.wrappedVmk);
+  const data = await openReadValue(vmk, body, WHAT_VAULT);
   return { vmk, envelope, data };
 }
 
@@ -240,9 +259,9 @@ export async function joinVault(secret, meta, data) {
   if (kdf?.alg !== KDF_ALG) throw new VaultError('unsupported vault key format');
   const body = jsonBytes(data);
   try {
-    const derive = prepareKek(secret, kdf);
+    const start = prepareKek(secret, kdf);
     checkWrappedVmk(meta.wrappedVmk);
-    const vmk = await unwrapVmk(await derive(), meta.wrappedVmk);
+    const vmk = await unwrapVmk(await (await start()).kek, meta.wrappedVmk);
     const vault = await seal(vmk, body);
     return { vmk, envelope: newEnvelope(kdf, meta.wrappedVmk, vault), data };
   } finally {
@@ -291,8 +310,9 @@ export async function createBackup(passphrase, data, accountCount) {
 
 /**
  * The data of a parsed backup file. Format, version, cipher, key settings and
- * the payload's shape are checked before the key is derived; `createdAt` and
- * `accountCount` are not looked at.
+ * the payload's shape are checked before the key is derived, and the payload
+ * is decoded while it is derived; `createdAt` and `accountCount` are not
+ * looked at.
  */
 export async function restoreBackup(passphrase, file) {
   if (file === null || typeof file !== 'object' || file.format !== BACKUP_FORMAT) {
@@ -300,7 +320,8 @@ export async function restoreBackup(passphrase, file) {
   }
   if (file.v > VAULT_VERSION) throw new VaultError('this backup was written by a newer version of Quorvane');
   if (file.cipher !== CIPHER || file.kdf?.alg !== KDF_ALG) throw new VaultError('unsupported backup format');
-  const derive = prepareKek(passphrase, file.kdf);
-  checkBoxShape(file.payload, WHAT_BACKUP);
-  return openValue(await derive(), file.payload, WHAT_BACKUP);
+  const start = prepareKek(passphrase, file.kdf);
+  checkBoxFields(file.payload, WHAT_BACKUP);
+  const { kek, done: payload } = await whileDeriving(start, () => readBox(file.payload, WHAT_BACKUP));
+  return openReadValue(kek, payload, WHAT_BACKUP);
 }

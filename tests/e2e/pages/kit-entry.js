@@ -47,6 +47,8 @@ export function state() {
 
 /** A clean stage: no overlays, no gallery, the wall clock, Reduce motion off, the real storage. */
 export function reset() {
+  // The program's own screens (its door) stay out of the way of the pieces under test.
+  for (const id of ['lock', 'app']) document.getElementById(id).hidden = true;
   closeOverlays();
   for (const node of document.querySelectorAll('.menu, .stage-box')) node.remove();
   for (const line of document.querySelectorAll('.toast')) line.remove();

@@ -1,6 +1,6 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { counterToBytes, generateHotp, generateTotp, truncate } from '../../../shared/totp/src/totp.js';
+import { counterToBytes, generateHotp, generateTotp, generateTotpSteps, truncate } from '../../../shared/totp/src/totp.js';
 import { RFC4226_HOTP, RFC4226_SECRET, RFC6238_SEEDS, RFC6238_TOTP } from './vectors.js';
 
 const account = (fields) => ({ secret: RFC6238_SEEDS.SHA1.base32, algorithm: 'SHA1', digits: 6, period: 30, ...fields });
@@ -76,6 +76,24 @@ describe('time steps', () => {
       await generateTotp(account({ digits: '8', period: '30' }), 59000),
       await generateTotp(account({ digits: 8, period: 30 }), 59000),
     );
+  });
+});
+
+describe('consecutive steps under one key', () => {
+  it('gives the same codes and timings as one call per step (RFC 6238 Appendix B seeds)', async () => {
+    for (const [seconds, , , algorithm] of RFC6238_TOTP) {
+      const shape = { secret: RFC6238_SEEDS[algorithm].base32, algorithm, digits: 8, period: 30 };
+      const steps = await generateTotpSteps(shape, seconds * 1000, 3);
+      const one = [];
+      for (let i = 0; i < 3; i++) one.push(await generateTotp(shape, (seconds + 30 * i) * 1000));
+      assert.deepEqual(steps.map((e) => [e.code, e.counter, e.expiresAt]), one.map((e) => [e.code, e.counter, e.expiresAt]), `${algorithm} at ${seconds}`);
+      assert.equal(steps[1].secondsRemaining, steps[0].secondsRemaining + 30);
+    }
+  });
+
+  it('fails as a single call does: a bad secret or algorithm fails every step', async () => {
+    await assert.rejects(generateTotpSteps(account({ secret: 'ABC1' }), 0, 2), { name: 'Base32Error' });
+    await assert.rejects(generateTotpSteps(account({ algorithm: 'MD5' }), 0, 2));
   });
 });
 

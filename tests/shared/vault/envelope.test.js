@@ -101,6 +101,21 @@ describe('unlockVault: cheap checks come first', () => {
     assert.equal(empty.count, 0);
   });
 
+  it('refuses a body that can never open as the vault, with the right or a wrong passphrase, though it is read while the key is derived', async () => {
+    const { envelope } = await fastVault('secret', body);
+    const ct = envelope.vault.ct;
+    const bodies = [
+      ['a character that is not base64 deep inside', { ...envelope.vault, ct: `${ct.slice(0, -8)}!${ct.slice(-7)}` }],
+      ['no nonce', { ...envelope.vault, nonce: '' }],
+      ['whitespace for a ciphertext', { ...envelope.vault, ct: ' '.repeat(40) }],
+    ];
+    for (const [why, vault] of bodies) {
+      for (const secret of ['secret', 'wrong']) {
+        await assert.rejects(unlockVault(secret, { ...envelope, vault }), VAULT_FAILS, `${why}, ${secret}`);
+      }
+    }
+  });
+
   it('accepts up to 10,000,000 stored iterations (refused here only for the truncated wrapped key)', async () => {
     const { envelope } = await fastVault('secret', body);
     const heavy = { ...envelope, kdf: { ...envelope.kdf, iterations: 10000000 }, wrappedVmk: { nonce: 'AAAA', ct: '' } };

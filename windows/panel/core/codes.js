@@ -2,7 +2,7 @@
 // open vault, remade only when its time step changes; hidden codes are
 // revealed one at a time for a few seconds.
 
-import { generateTotp } from '../../../shared/totp/src/totp.js';
+import { generateTotpSteps } from '../../../shared/totp/src/totp.js';
 import { S, REVEAL_SECONDS, isOpen, vaultGen } from './state.js';
 import { now, later, cancel } from './clock.js';
 import { friendly } from './helpers.js';
@@ -22,32 +22,44 @@ export function stepOf(account, t) {
   return Math.floor(Math.floor(t / 1000) / period);
 }
 
-/** The entry of one account at t: its code (and the next one when shown), or why there is none. */
+/**
+ * The entry of one account at t: its code (and the next one when shown, made
+ * under the same imported key), or why there is none.
+ */
 async function makeEntry(account, t, showNext) {
   try {
-    const entry = await generateTotp(account, t);
-    const next = showNext ? (await generateTotp(account, t + numberOf(account.period) * 1000)).code : '';
-    return { ...entry, next };
+    const [entry, next] = await generateTotpSteps(account, t, showNext ? 2 : 1);
+    return { ...entry, next: next ? next.code : '' };
   } catch (error) {
     return { error: friendly(error), counter: stepOf(account, t) };
   }
 }
 
-/** One pass over the accounts, one after another; false when the vault was closed or replaced meanwhile. */
+/**
+ * One pass over the accounts. The codes of every account whose step changed
+ * (every account with force) are asked for at once, so the Web Crypto calls
+ * run side by side rather than each waiting for the one before; the entries
+ * are then stored in list order and painted once. Nothing is stored when the
+ * vault was closed or replaced meanwhile, nor for an account removed meanwhile.
+ */
 async function pass(force) {
   const gen = vaultGen();
   const at = now();
   const showNext = !!S.ui.showNext;
-  let stored = false;
-  for (const account of [...S.accounts]) {
+  const due = S.accounts.filter((account) => {
     const entry = S.codes.get(account.id);
-    if (!force && entry && entry.counter === stepOf(account, at)) continue;
-    const made = await makeEntry(account, at, showNext);
-    if (gen !== vaultGen()) return;
-    if (!S.accounts.includes(account)) continue; // removed meanwhile
-    S.codes.set(account.id, made);
+    return force || !entry || entry.counter !== stepOf(account, at);
+  });
+  if (due.length === 0) return;
+  const made = await Promise.all(due.map((account) => makeEntry(account, at, showNext)));
+  if (gen !== vaultGen()) return;
+  const present = new Set(S.accounts);
+  let stored = false;
+  due.forEach((account, i) => {
+    if (!present.has(account)) return; // removed meanwhile
+    S.codes.set(account.id, made[i]);
     stored = true;
-  }
+  });
   if (stored) paintCodes();
 }
 

@@ -2,13 +2,11 @@
 // look's logos (theme/logos.js) and the brand table's marks.
 
 import { h } from './dom.js';
+import { PROVIDER_NAME } from '../core/index.js';
 import { brandSvg, fullMark, logo } from '../theme/logos.js';
 import { BRANDS } from '../theme/brands.js';
 
-const PROVIDER_NAMES = new Map([
-  ['github', 'GitHub'],
-  ['google', 'Google'],
-]);
+const providerName = (id) => (Object.hasOwn(PROVIDER_NAME, id) ? PROVIDER_NAME[id] : String(id));
 
 /** A service's mark, made from its name alone (class "logo mark" plus cls). */
 export function markOf(service, cls) {
@@ -18,7 +16,7 @@ export function markOf(service, cls) {
 /** A provider's mark inside its sign-in button: GitHub's mark, or Google's full-colour G. */
 export function providerMark(id) {
   const drawn = id === 'google' ? fullMark('g-google') : BRANDS.has(id) ? brandSvg(BRANDS.get(id)[2]) : null;
-  return h('span.pmark', { 'aria-hidden': 'true' }, drawn ?? (PROVIDER_NAMES.get(id) ?? String(id)).charAt(0));
+  return h('span.pmark', { 'aria-hidden': 'true' }, drawn ?? providerName(id).charAt(0));
 }
 
 /** "Continue with GitHub" / "Continue with Google". */
@@ -27,6 +25,6 @@ export function providerButton(id, go) {
     'button.btn.big.wide.tap',
     { class: id === 'github' ? 'dark' : undefined, 'data-provider': id, onclick: go ? () => go() : undefined },
     providerMark(id),
-    `Continue with ${PROVIDER_NAMES.get(id) ?? id}`,
+    `Continue with ${providerName(id)}`,
   );
 }

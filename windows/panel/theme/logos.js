@@ -22,7 +22,7 @@ let canvas = null; // made on first use and kept; null once it proved unusable
 function drawingContext() {
   if (canvas === false) return null;
   try {
-    canvas ??= Object.assign(document.createElement('canvas'), { width: 96, height: 96 });
+    canvas ??= h('canvas', { width: 96, height: 96 });
     const context = canvas.getContext('2d', { willReadFrequently: true });
     if (context && typeof Path2D === 'function') return context;
   } catch {

@@ -5,8 +5,7 @@ import { openMenu } from '../kit/menu.js';
 import { gentleMotion, reduceMotion } from '../kit/motion.js';
 import { THEME_ICONS } from './themes.js';
 
-// A view transition that has not finished by then is abandoned: some WebKitGTK builds never
-// settle one (or paint black frames), and a theme change must never leave the window stuck.
+/** How long a view transition may take before it is abandoned (see abandonAfter). */
 export const REVEAL_LIMIT_MS = 1000;
 const EASING = 'cubic-bezier(0.2, 0.8, 0.2, 1)';
 
@@ -17,6 +16,21 @@ export function revealCircle(rect, width, height) {
   const x = rect ? rect.left + rect.width / 2 : width - 40;
   const y = rect ? rect.top + rect.height / 2 : 25;
   return { x, y, radius: Math.hypot(Math.max(x, width - x), Math.max(y, height - y)) };
+}
+
+// Workaround for WebKitGTK view transitions that never settle (their update callback or their
+// promises hang, https://github.com/block/buzz/pull/4276) or leave black frames: after `ms` the
+// transition is skipped and `finish` runs (it applies the change if the update never ran).
+// Delete once the WebKitGTK of the supported distributions settles every transition.
+function abandonAfter(transition, ms, finish) {
+  return setTimeout(() => {
+    try {
+      transition.skipTransition();
+    } catch {
+      // Already over.
+    }
+    finish();
+  }, ms);
 }
 
 /** Changes the theme to `to`, revealed as a circle growing from `from` (a button) when given. */
@@ -51,15 +65,10 @@ export function switchTheme(to, from) {
     done();
     return;
   }
-  limit = setTimeout(() => {
-    try {
-      transition.skipTransition();
-    } catch {
-      // Already over.
-    }
+  limit = abandonAfter(transition, REVEAL_LIMIT_MS, () => {
     change();
     done();
-  }, REVEAL_LIMIT_MS);
+  });
   transition.ready
     .then(() => {
       const keyframes = gentleMotion()

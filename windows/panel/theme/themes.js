@@ -26,7 +26,7 @@ export function applyTheme() {
   const theme = themeNow();
   root.setAttribute('data-theme', DARK_THEMES.includes(theme) ? 'dark' : 'light');
   root.setAttribute('data-variant', theme);
-  root.classList.toggle('calm', S.ui.calm === true);
+  root.classList.toggle('calm', !!S.ui.calm);
   const accented = isAccent(S.ui.accent);
   root.classList.toggle('accented', accented);
   if (accented) {
