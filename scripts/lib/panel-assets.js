@@ -26,6 +26,7 @@ export const STYLE_SHEETS = [
   'windows/panel/app/door.css',
   'windows/panel/app/accounts.css',
   'windows/panel/app/edit-sheet.css',
+  'windows/panel/import/import.css',
 ];
 
 /**

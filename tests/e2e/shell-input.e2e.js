@@ -5,43 +5,17 @@
 // yet: that toast is what these tests watch for.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startApp } from './harness.js';
-import { startDisplay } from './private-session.js';
-import { seedVault, rfcAccounts } from './seed-vault.js';
+import { withOpenVault, toasts } from './main-screen.js';
 import { offer, dragIn } from './outside.js';
 import { press, until } from './input.js';
 import { encodePng } from '../../scripts/lib/png.js';
 
 const NOT_YET = 'Adding accounts isn’t available in this version.';
-const NO_KEYRING = { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
-
-const toasts = (app) => app.evaluate(async () => [...document.querySelectorAll('#toasts .toast')].map((n) => n.textContent));
-
-/** The program with an empty vault open, on its own display; xdotool aimed at its window. */
-async function openVault(run) {
-  const display = await startDisplay();
-  const app = await startApp({ env: { ...display.env, ...NO_KEYRING } });
-  const env = { ...process.env, ...display.env };
-  const xdotool = (...args) => execFileSync('xdotool', args.map(String), { env, encoding: 'utf8' }).trim();
-  try {
-    // One account: an empty vault shows no search box.
-    await until(() => app.evaluate(async () => !!document.getElementById('lock-local')), Boolean, 'the door');
-    await seedVault(app, rfcAccounts(1));
-    const [id] = xdotool('search', '--onlyvisible', '--name', '^Quorvane$').split('\n');
-    xdotool('windowfocus', '--sync', id);
-    await run({ app, display, xdotool });
-  } finally {
-    await app.close();
-    display.stop();
-  }
-}
-
 test('a pasted setup link is taken over on the main screen, but not when pasted into the search box', { timeout: 120000 }, () =>
-  openVault(async ({ app, display, xdotool }) => {
+  withOpenVault(async ({ app, display, xdotool }) => {
     const link = 'otpauth://totp/Example:ann?secret=JBSWY3DPEHPK3PXP&issuer=Example';
     const source = await offer(display, 'UTF8_STRING', link);
     try {
@@ -59,7 +33,7 @@ test('a pasted setup link is taken over on the main screen, but not when pasted 
   }));
 
 test('a pasted picture reaches the importers only through the person’s paste', { timeout: 120000 }, () =>
-  openVault(async ({ app, display, xdotool }) => {
+  withOpenVault(async ({ app, display, xdotool }) => {
     const source = await offer(display, 'image/png', encodePng(2, 2, new Uint8Array(16).fill(255)));
     try {
       // A paste the page did not get from the person's keystroke finds no picture.
@@ -75,7 +49,7 @@ test('a pasted picture reaches the importers only through the person’s paste',
   }));
 
 test('a file dragged in from another program shows the drop overlay and reaches the importers', { timeout: 120000 }, () =>
-  openVault(async ({ app, display }) => {
+  withOpenVault(async ({ app, display }) => {
     const folder = mkdtempSync(join(tmpdir(), 'quorvane-drop-'));
     try {
       const file = join(folder, 'links.txt');

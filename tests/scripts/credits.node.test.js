@@ -17,11 +17,12 @@ const LINKED = new Map([
 const EMBEDDED = new Map([
   ['@fontsource/gabarito', 'Gabarito typeface'], ['@excalidraw/excalidraw', 'Excalifont'],
   ['@phosphor-icons/core', 'Phosphor Icons'], ['simple-icons', 'Simple Icons'],
+  ['jsqr', 'jsQR'],
 ]);
 // Credited without a line of their own in the build: GTK's and WebKitGTK's base library.
 const IMPLIED = ['GLib'];
 // Packages that only build or test the program.
-const TOOLS = ['@eslint/js', 'esbuild', 'eslint', 'globals', 'otpauth', 'subset-font'];
+const TOOLS = ['@eslint/js', 'esbuild', 'eslint', 'globals', 'otpauth', 'qrcode', 'subset-font'];
 
 test('the credits hold a row for each library linked and each asset embedded, and no other', () => {
   const modules = /pkg_check_modules\(DEPS REQUIRED IMPORTED_TARGET\s+([^)]+)\)/.exec(cmake)[1].trim().split(/\s+/);

@@ -5,6 +5,7 @@ import './theme/brands.js'; // hands the brand table to the account rules before
 import './core/index.js';
 import './app/door.js';
 import './app/accounts.js';
+import './import/index.js';
 import { init } from './app/start.js';
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', init, { once: true });

@@ -1,7 +1,8 @@
 // What this build ships and links, with each licence, for the Licenses page: the page's own
 // typefaces, icon sets and brand marks ("Design"), and the libraries the program is built on
 // ("Libraries": the host's GTK, WebKitGTK and the other system libraries it links, the JSON
-// reader compiled into it). Each group is [name, rows]; each row [what, licence].
+// reader compiled into it, the QR decoder bundled into the page). Each group is [name, rows];
+// each row [what, licence].
 
 export const CREDITS = Object.freeze([
   ['Design', [
@@ -21,5 +22,6 @@ export const CREDITS = Object.freeze([
     ['OpenSSL libcrypto', 'Apache 2.0'],
     ['Brotli', 'MIT'],
     ['JSON for Modern C++ (nlohmann/json)', 'MIT'],
+    ['jsQR', 'Apache 2.0'],
   ]],
 ]);

@@ -26,7 +26,7 @@ const standIns = {
   paintSide: () => {},
   paintPage: () => {},
   takeFile: async (_file) => notYet(),
-  foundSheet: (_accounts) => notYet(),
+  foundSheet: (_text, _list) => notYet(),
   importSheet: (_text) => notYet(),
   qrAccounts: (_text) => {
     throw new Error(NOT_YET);
@@ -57,7 +57,7 @@ export const keySheet = () => part('keySheet')();
 export const paintSide = () => part('paintSide')();
 export const paintPage = () => part('paintPage')();
 export const takeFile = (file) => part('takeFile')(file);
-export const foundSheet = (accounts) => part('foundSheet')(accounts);
+export const foundSheet = (text, list) => part('foundSheet')(text, list);
 export const importSheet = (text) => part('importSheet')(text);
 export const qrAccounts = (text) => part('qrAccounts')(text);
 export const cameraUp = () => part('cameraUp')();

@@ -23,7 +23,7 @@ function takeLinks(text) {
     return;
   }
   try {
-    foundSheet(qrAccounts(pieces[0]));
+    foundSheet(pieces[0], qrAccounts(pieces[0]));
   } catch (error) {
     toast(friendly(error), 'err');
   }
