@@ -9,30 +9,13 @@ import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import { freshDirs, startApp } from './harness.js';
+import { KEY, keys } from './input.js';
 import { decodePng } from '../../scripts/lib/png.js';
 
 const ENTRY = 'tests/e2e/pages/kit-entry.js';
 // Pictures of this run; the ones looked at and found right are kept in tests/e2e/reference/.
 const PICTURES = fileURLToPath(new URL('../../build/screens/', import.meta.url));
-const KEY = {
-  Escape: '\uE00C', Backspace: '\uE003', Enter: '\uE007', Control: '\uE009',
-  ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015', Home: '\uE011', End: '\uE010',
-};
-
 const page = (app, name, ...args) => app.evaluate(async (n, a) => __test__[n](...a), name, args);
-
-/** Real key presses, one after the other; a [modifier, key] pair is pressed together. */
-async function keys(app, ...presses) {
-  const actions = [];
-  for (const press of presses) {
-    const [held, key] = Array.isArray(press) ? press : [null, press];
-    if (held) actions.push({ type: 'keyDown', value: held });
-    actions.push({ type: 'keyDown', value: key }, { type: 'keyUp', value: key });
-    if (held) actions.push({ type: 'keyUp', value: held });
-  }
-  await app.request('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
-  await app.request('DELETE', '/actions');
-}
 
 /** A real pointer press at a point of the window, or at the middle of a marked element. */
 async function press(app, at) {
