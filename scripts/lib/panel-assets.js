@@ -24,6 +24,8 @@ export const STYLE_SHEETS = [
   'windows/panel/theme/logos.css',
   'windows/panel/app/shell.css',
   'windows/panel/app/door.css',
+  'windows/panel/app/side.css',
+  'windows/panel/app/pages.css',
 ];
 
 /**

@@ -4,6 +4,9 @@ import './kit/index.js';
 import './theme/brands.js'; // hands the brand table to the account rules before any vault opens
 import './core/index.js';
 import './app/door.js';
+import './app/window.js';
+import './app/side.js';
+import './app/pages.js';
 import { init } from './app/start.js';
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', init, { once: true });
