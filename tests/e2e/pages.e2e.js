@@ -3,6 +3,7 @@
 // (open, folded, narrow) and of every page in a light and a dark theme (in build/screens; the
 // ones looked at and found right are kept in tests/e2e/reference).
 import { test } from 'node:test';
+/* global __test__ */ // the loaded page module's exports, inside app.evaluate
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -112,4 +113,35 @@ test('pictures of the sidebar and of every page, light and dark', { timeout: 400
       await sleep(600);
       await app.screenshot(`${PICTURES}side-narrow-${theme}.png`);
     }
+  }));
+
+test('the sync card in each of its states, and the backup dot that opening the page takes away', { timeout: 120000 }, () =>
+  withWindow(async ({ app }) => {
+    await app.loadModule('tests/e2e/pages/sync-entry.js');
+    const card = (state) => app.evaluate(async (s) => __test__.syncCard(s), state);
+    const cred = { email: 'ann@example.com', provider: 'github' };
+    const cases = [
+      [{}, { title: 'Sign in to sync', line: 'Your codes on every device.', buttons: [['GitHub', false], ['Google', false]], pill: 'Sign in to sync' }],
+      [{ wait: { provider: 'google', error: '' } }, { title: 'Finish in your browser', line: 'Waiting for Google.', buttons: [['Cancel', false]] }],
+      [{ wait: { provider: null, error: 'The browser sign-in was cancelled.' } }, { error: 'The browser sign-in was cancelled.', buttons: [['GitHub', false], ['Google', false]] }],
+      [{ cred }, { title: 'ann@example.com', line: 'Signed in', buttons: [['Sync now', false]], pill: 'Synced', signOut: true }],
+      [{ cred, sync: { busy: true } }, { line: 'Syncing…', buttons: [['Sync now', true]] }],
+      [{ cred, sync: { join: { any: 1 } } }, { line: 'Your account holds another vault.', buttons: [['Join it', false]], pill: 'Sync needs you' }],
+      [{ cred, sync: { error: 'Couldn’t reach the server.' } }, { line: 'Couldn’t reach the server.', buttons: [['Sync now', false]], pill: 'Sync needs you' }],
+      [{ cred, sync: { error: 'You were signed out. Sign in again.' } }, { buttons: [['GitHub', false], ['Google', false]] }],
+      [{ cred, sync: { lastSync: 20 * 1000 } }, { line: 'Updated just now' }],
+      [{ cred, sync: { lastSync: 5 * 60000 } }, { line: 'Updated 5 min ago' }],
+      [{ cred, sync: { lastSync: 150 * 60000 } }, { line: 'Updated 3 h ago' }],
+    ];
+    for (const [state, want] of cases) {
+      const got = await card(state);
+      for (const [key, value] of Object.entries(want)) assert.deepEqual(got[key], value, `${JSON.stringify(state)}: ${key}`);
+    }
+
+    // Three real accounts and no backup: the dot shows until the page is opened, and comes back with a fourth.
+    assert.equal(await app.evaluate(async () => __test__.sidebarDot({ accounts: 3, backupSeen: 0 })), true);
+    const opened = await card({ accounts: 3 });
+    assert.deepEqual([opened.due, opened.dotAfter, opened.backupSeen], [true, false, 3]);
+    assert.equal(await app.evaluate(async () => __test__.sidebarDot({ accounts: 3, backupSeen: 3 })), false);
+    assert.equal(await app.evaluate(async () => __test__.sidebarDot({ accounts: 4, backupSeen: 3 })), true);
   }));
