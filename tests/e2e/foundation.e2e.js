@@ -23,7 +23,7 @@ test('the window opens centred at its size, titled Quorvane, without a title bar
         // Both inline scripts ran under the served hashes: the pre-paint script set the theme,
         // the bundle filled the page.
         theme: document.documentElement.dataset.theme,
-        main: document.getElementById('main').textContent,
+        main: document.getElementById('lock').textContent, // the door the bundle draws
       };
     });
     assert.equal(info.title, 'Quorvane');

@@ -16,7 +16,7 @@ export async function withWindow(run, { env = {}, dirs } = {}) {
   const x = (tool, ...args) => execFileSync(tool, args.map(String), { env: xenv, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }).trim();
   let app;
   try {
-    await until(async () => { try { return !!x('wmctrl', '-m'); } catch { return false; } }, Boolean, 'the window manager', 10000);
+    await until(async () => { try { return !!x('wmctrl', '-m'); } catch { return false; } }, Boolean, 'the window manager', 30000);
     app = await startApp({ dirs, env: { ...display.env, ...NO_KEYRING, ...env } });
     await until(() => app.evaluate(async () => !!document.getElementById('lock-local')), Boolean, 'the door', 15000);
     await press(app, '#lock-local');

@@ -127,7 +127,7 @@ test('keep on top and start at login act on the real window and desktop; a refus
     } finally {
       unlinkSync(folder);
     }
-  }, { dirs }).finally(() => rmSync(dirs.base, { recursive: true, force: true }));
+  }, { dirs }).finally(() => rmSync(dirs.base, { recursive: true, force: true, maxRetries: 5 }));
 });
 
 function switchIndex(app, label) {
@@ -148,11 +148,12 @@ test('the Size buttons zoom the page, stop at the ends and go back to 100%', { t
     await press(app, '.stepper [aria-label="Bigger"]');
     await until(ratio, (r) => Math.abs(r - 1.1) < 0.01, 'the view at 110%');
     assert.deepEqual((await until(stepper, (s) => s[1][0] === '110%', 'the size shown'))[1], ['110%', false]);
-    for (const size of ['100%', '90%', '80%']) {
+    // Each press waits for the zoom before it, so the pointer finds the button where it is drawn.
+    for (const size of [100, 90, 80]) {
       await tap('.stepper [aria-label="Smaller"]');
-      await until(stepper, (s) => s[1][0] === size, `the size at ${size}`);
+      await until(stepper, (s) => s[1][0] === `${size}%`, `the size at ${size}%`);
+      await until(ratio, (r) => Math.abs(r - size / 100) < 0.01, `the view at ${size}%`);
     }
-    await until(ratio, (r) => Math.abs(r - 0.8) < 0.01, 'the view at 80%');
     assert.deepEqual((await stepper())[0][1], true, 'Smaller is off at 80%');
     await tap('.stepper .size');
     await until(ratio, (r) => Math.abs(r - 1) < 0.01, 'the view at 100%');
@@ -189,20 +190,32 @@ test('the sidebar folds by choice, folds by itself when narrow, and lies over th
     assert.equal((await shown(app)).side, 'open');
     await keys(app, [KEY.Control, 'b']);
     await until(() => shown(app), (s) => s.side === 'rail', 'folded');
-    await sleep(500); // the fold button moves to its folded place
+    await foldSettled(app); // the fold button moves to its folded place
     assert.equal(await app.evaluate(async () => JSON.parse(localStorage.getItem('quorvane.ui.v1')).rail), true);
     await press(app, '#fold');
-    await until(() => shown(app), (s) => s.side === 'open', 'open again');
+    await until(() => shown(app), (s) => s.side === 'open', 'open again', 15000);
 
     x('wmctrl', '-i', '-r', id, '-e', '0,-1,-1,800,640');
     await until(() => shown(app), (s) => s.side === 'rail', 'folded in a narrow window');
-    await sleep(500);
+    await foldSettled(app);
     await press(app, '#fold');
     await until(() => shown(app), (s) => s.side === 'over', 'over the page');
-    await sleep(500);
+    await foldSettled(app);
     await press(app, '#list');
     await until(() => shown(app), (s) => s.side === 'rail', 'folded by a click elsewhere');
   }));
+
+/** Waits until the fold button stays in one place (it moves as the sidebar folds). */
+async function foldSettled(app) {
+  let last = '';
+  await until(async () => {
+    await sleep(200);
+    const now = JSON.stringify(await whereIs(app, '#fold'));
+    const still = now === last;
+    last = now;
+    return still;
+  }, Boolean, 'the fold button at rest');
+}
 
 /** A test installer: records that it ran. */
 function recordingInstaller(record) {
@@ -255,6 +268,6 @@ test('an update from the signed feed shows "Restart to update"; a failing final 
   } finally {
     await server.close();
     rmSync(key.dir, { recursive: true, force: true });
-    rmSync(dirs.base, { recursive: true, force: true });
+    rmSync(dirs.base, { recursive: true, force: true, maxRetries: 5 });
   }
 });

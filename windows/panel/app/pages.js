@@ -57,7 +57,7 @@ function profilePage() {
   const avatar = h('span.avatar.big');
   paintAvatar(avatar, S.ui.avatar);
   return [
-    h('div.card.profile', avatar, h('div.grow', h('b.clip', S.ui.username || 'Your vault'), h('span.cap', S.syncCred?.email ? 'Signed in' : 'On this PC only'))),
+    card(h('div.row.profile', avatar, h('span.grow', h('b.clip', S.ui.username || 'Your vault'), h('span.cap', S.syncCred ? 'Signed in' : `On this ${DEVICE} only`)))),
     card(row({ icon: 'f-user-circle', hue: 'violet', label: 'Picture and name', go: () => makeItYours() })),
   ];
 }
