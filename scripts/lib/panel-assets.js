@@ -26,6 +26,8 @@ export const STYLE_SHEETS = [
   'windows/panel/app/door.css',
   'windows/panel/app/accounts.css',
   'windows/panel/app/edit-sheet.css',
+  'windows/panel/app/side.css',
+  'windows/panel/app/pages.css',
   'windows/panel/import/import.css',
 ];
 

@@ -21,7 +21,9 @@ for (const [name, request] of Object.entries(triggers)) {
     const dirs = app.dirs;
     try {
       await app.evaluate(async () =>
+        // The program's own close handler is there too and ends sooner: the window waits for both.
         window.__QUORVANE__.window.onCloseRequested(async () => {
+          await new Promise((resolve) => setTimeout(resolve, 100));
           localStorage.setItem('quorvane.test.closed', 'by the page');
         }));
       // The call may fail: the driver loses the page with the window.
@@ -66,22 +68,11 @@ test('a page whose script is stuck does not keep the program: it ends 1.5 s afte
 test("the window manager's and the page's close requests together end the program once, with exit code 0", { timeout: 60000 }, async () => {
   const app = await startApp();
   try {
-    // The page hears each request and keeps the window (it never destroys it).
-    await app.evaluate(async () => {
-      window.__closeRequests = 0;
-      await window.__QUORVANE__.event.listen('close-requested', () => (window.__closeRequests += 1));
-    });
-    const requested = Date.now();
+    // The page's own handler lets the window go once a copied code is cleared and the saves
+    // have landed; the second request may find the window already gone.
     closeThroughWindowManager(await managedWindowOf(app.pid()));
-    await app.evaluate(async () => window.__QUORVANE__.window.close());
-    const heard = await app.evaluate(async () => {
-      const end = Date.now() + 1000;
-      while (window.__closeRequests < 2 && Date.now() < end) await new Promise((r) => setTimeout(r, 20));
-      return window.__closeRequests;
-    });
-    assert.equal(heard, 2, 'both requests reached the page and were held');
+    await app.evaluate(async () => window.__QUORVANE__.window.close()).catch(() => {});
     assert.equal(await app.exitCode(10000), 0);
-    assert.ok(Date.now() - requested >= CLOSE_GRACE_MS - 100);
   } finally {
     await app.close();
   }

@@ -277,7 +277,9 @@ test('cloud calls go through the proxy that the environment names', { timeout: 9
     const me = standIn.mintUser();
     const answer = await one(app, 'fb_db', { method: 'GET', path: `profiles/${me.uid}`, token: me.idToken });
     assert.equal(answer.err, `Document "${standIn.documentName(`profiles/${me.uid}`)}" not found.`);
-    assert.deepEqual(seen, [`GET ${standIn.url}/v1/projects/${standIn.projectId}/databases/(default)/documents/profiles/${me.uid}`]);
+    // The page's own update check (5 s after start, to a closed local port) may pass the proxy too.
+    const cloud = seen.filter((line) => !line.endsWith('/Quorvane/latest.json'));
+    assert.deepEqual(cloud, [`GET ${standIn.url}/v1/projects/${standIn.projectId}/databases/(default)/documents/profiles/${me.uid}`]);
     assert.equal(standIn.log.length, 1);
   } finally {
     await app.close();

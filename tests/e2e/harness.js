@@ -276,12 +276,16 @@ async function newSession(port, browserOptions) {
   return response.json.value.sessionId;
 }
 
+// The page checks for updates 5 s after start: unless a test serves a feed, that check goes to
+// a closed port on this machine (the discard port) and fails, never leaving it.
+const NO_FEED = { QUORVANE_TEST_UPDATE_ENDPOINT: 'http://127.0.0.1:9/Quorvane/latest.json' };
+
 // A driver, and a session in it that has started the program on `dirs`.
 async function startSession({ args, env, dirs, program }) {
   const state = mkdtempSync(join(tmpdir(), 'quorvane-run-'));
   let started;
   try {
-    started = await startDriver({ ...dirsEnv(dirs), QUORVANE_BIN: program, QUORVANE_TEST_STATE: state, ...env });
+    started = await startDriver({ ...dirsEnv(dirs), ...NO_FEED, QUORVANE_BIN: program, QUORVANE_TEST_STATE: state, ...env });
     const session = await newSession(started.port, { binary: LAUNCHER, args: ['--automation', ...args] });
     return { ...started, session, state };
   } catch (error) {

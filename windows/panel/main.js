@@ -4,6 +4,9 @@ import './kit/index.js';
 import './theme/brands.js'; // hands the brand table to the account rules before any vault opens
 import './core/index.js';
 import './app/door.js';
+import './app/window.js';
+import './app/side.js';
+import './app/pages.js';
 import './app/accounts.js';
 import './import/index.js';
 import { init } from './app/start.js';

@@ -246,6 +246,7 @@ export function showAccounts() {
   S.page = 'accounts';
   $('page').hidden = true;
   $('mid').hidden = false;
+  $('code').hidden = false;
   document.body.classList.remove('paged');
   delete $('app').dataset.state;
   $('list').entering = true;

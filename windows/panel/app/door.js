@@ -10,7 +10,7 @@ import {
 } from '../core/index.js';
 import { $, h, icon, sketch, drawOn, whileBusy, providerButton, floatScene, pinPad, resetClocks } from '../kit/index.js';
 import { themeMenu } from '../theme/switch.js';
-import { cat } from './shared.js';
+import { cat, passphraseField } from './shared.js';
 import { paintUpdate } from './parts.js';
 
 const PROVIDERS = ['github', 'google'];
@@ -80,13 +80,7 @@ function signInForm(error) {
 
 function passphraseForm(mode, error) {
   const line = errorLine();
-  const input = h('input.input', {
-    type: 'password',
-    placeholder: 'Passphrase',
-    'aria-label': 'Passphrase',
-    autocomplete: 'current-password',
-    autofocus: true,
-  });
+  const input = passphraseField();
   const go = h('button.btn.green.big.wide.tap', { type: 'submit' }, 'Continue');
   const forgot = h('button.btn.ghost.tap', 'Forgot it?');
   const form = h(

@@ -1,6 +1,6 @@
 // The pieces of the page that the shell and the door call but other modules
 // draw: the sidebar and window controls, the pages, the accounts page's
-// menus and timers, adding and importing, the camera. Each module fills its
+// menus and timers, adding, importing, backups, the camera. Each module fills its
 // names in with setParts when it loads; until then a stand-in answers, so
 // the shell runs whole (a file or link handed over says it cannot be taken
 // in yet).
@@ -28,6 +28,8 @@ const standIns = {
   takeFile: async (_file) => notYet(),
   foundSheet: (_text, _list) => notYet(),
   importSheet: (_text) => notYet(),
+  exportSheet: notYet,
+  restoreSheet: notYet,
   qrAccounts: (_text) => {
     throw new Error(NOT_YET);
   },
@@ -59,6 +61,8 @@ export const paintPage = () => part('paintPage')();
 export const takeFile = (file) => part('takeFile')(file);
 export const foundSheet = (text, list) => part('foundSheet')(text, list);
 export const importSheet = (text) => part('importSheet')(text);
+export const exportSheet = () => part('exportSheet')();
+export const restoreSheet = () => part('restoreSheet')();
 export const qrAccounts = (text) => part('qrAccounts')(text);
 export const cameraUp = () => part('cameraUp')();
 export const startCamera = () => part('startCamera')();

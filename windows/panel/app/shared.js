@@ -3,7 +3,7 @@
 // account's display name, a version as people read it.
 
 import { S, saveUi, applyUi, paintCodes, hostWindow } from '../core/index.js';
-import { useSvg } from '../kit/index.js';
+import { h, useSvg } from '../kit/index.js';
 
 const FOCUSABLE = 'button, input';
 
@@ -58,4 +58,15 @@ export function hideCodes() {
 /** The host's handle of this window; null outside the desktop program. */
 export function appWindow() {
   return hostWindow();
+}
+
+/** The focused password field for a vault's passphrase. */
+export function passphraseField() {
+  return h('input.input', {
+    type: 'password',
+    placeholder: 'Passphrase',
+    'aria-label': 'Passphrase',
+    autocomplete: 'current-password',
+    autofocus: true,
+  });
 }

@@ -4,12 +4,11 @@
 // on its own, so one that fails never leaves the window blank.
 
 import {
-  S, VAULT_KEY, UI_KEY, isOpen, loadUi, setScreens, flushClipboard, checkIdle, scheduleSync, syncNow,
+  S, VAULT_KEY, UI_KEY, isOpen, loadUi, flushClipboard, checkIdle, scheduleSync, syncNow,
   closeOverlays, wipeMemory, openHere, showLock, toast, tick, readStoredEnvelope, envelopeOf, NOT_OPENED,
 } from '../core/index.js';
 import { resetClocks } from '../kit/index.js';
-import { applyTheme, followSystemScheme } from '../theme/themes.js';
-import { applyScale } from './scale.js';
+import { followSystemScheme } from '../theme/themes.js';
 import { wireInputs } from './inputs.js';
 import { wireWindow, paintTimers, cameraUp, startCamera, stopCamera } from './parts.js';
 
@@ -90,14 +89,6 @@ function openStored() {
     if (S.screen !== 'main') showLock('signin', NOT_OPENED);
   });
 }
-
-/** A preference changed: the theme and the text size follow it. */
-function applyUi() {
-  applyTheme();
-  applyScale();
-}
-
-setScreens({ applyUi });
 
 /** The page's start, once the document is parsed. */
 export function init() {
