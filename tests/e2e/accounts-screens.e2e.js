@@ -20,25 +20,37 @@ async function resize(app, width, height) {
   await until(() => app.evaluate(async () => [innerWidth, innerHeight]), ([w, h]) => w === width && h === height, `a ${width}×${height} window`);
 }
 
+/**
+ * Each view in a light and a dark theme at the full and the minimum size, the list scrolled to
+ * `scroll` (a share of its height), named accounts-{prefix}{view}-{size}-{theme}.png.
+ */
+async function everyView(app, { count, focus, prefix = '', scroll = 0 }) {
+  for (const theme of ['light', 'github']) {
+    for (const view of ['tiles', 'circles', 'list']) {
+      await app.evaluate(async (prefs) => {
+        localStorage.setItem('quorvane.ui.v1', prefs);
+        location.reload();
+      }, JSON.stringify({ theme, view, focus, showNext: true }));
+      await until(() => app.evaluate(async () => document.querySelectorAll('#list .acct').length), (n) => n === count, 'the accounts', 60000);
+      for (const [width, height, size] of [[1120, 700, 'full'], [620, 560, 'min']]) {
+        await resize(app, width, height);
+        await app.evaluate(async (share) => {
+          const list = document.getElementById('list');
+          list.scrollTop = Math.round(list.scrollHeight * share);
+        }, scroll);
+        await sleep(1500); // the rows' entrance (or filling in) and the wash settle
+        await app.screenshot(`${PICTURES}accounts-${prefix}${view}-${size}-${theme}.png`);
+      }
+    }
+  }
+}
+
 test('each view, light and dark, full and minimum size', { timeout: 300000 }, async () => {
   mkdirSync(PICTURES, { recursive: true });
   const app = await startApp({ env: NO_KEYRING });
   try {
     await seedVault(app);
-    for (const theme of ['light', 'github']) {
-      for (const view of ['tiles', 'circles', 'list']) {
-        await app.evaluate(async (prefs) => {
-          localStorage.setItem('quorvane.ui.v1', prefs);
-          location.reload();
-        }, JSON.stringify({ theme, view, focus: 'seed-0', showNext: true }));
-        await until(() => app.evaluate(async () => document.querySelectorAll('#list .acct').length), (n) => n === 12, 'the accounts', 20000);
-        for (const [width, height, size] of [[1120, 700, 'full'], [620, 560, 'min']]) {
-          await resize(app, width, height);
-          await sleep(1500); // the rows' entrance and the wash settle
-          await app.screenshot(`${PICTURES}accounts-${view}-${size}-${theme}.png`);
-        }
-      }
-    }
+    await everyView(app, { count: 12, focus: 'seed-0' });
     // The empty vault and a search that finds nothing, light, at full size.
     await seedVault(app, []);
     await resize(app, 1120, 700);
@@ -54,24 +66,7 @@ test('1,000 accounts scrolled halfway: each view, light and dark, full and minim
   const app = await startApp({ env: NO_KEYRING });
   try {
     await seedVault(app, rfcAccounts(1000));
-    for (const theme of ['light', 'github']) {
-      for (const view of ['tiles', 'circles', 'list']) {
-        await app.evaluate(async (prefs) => {
-          localStorage.setItem('quorvane.ui.v1', prefs);
-          location.reload();
-        }, JSON.stringify({ theme, view, focus: 'seed-500', showNext: true }));
-        await until(() => app.evaluate(async () => document.querySelectorAll('#list .acct').length), (n) => n === 1000, 'the accounts', 60000);
-        for (const [width, height, size] of [[1120, 700, 'full'], [620, 560, 'min']]) {
-          await resize(app, width, height);
-          await app.evaluate(async () => {
-            const list = document.getElementById('list');
-            list.scrollTop = Math.round(list.scrollHeight * 0.45);
-          });
-          await sleep(1500); // the rows near the screen filled in, the wash settled
-          await app.screenshot(`${PICTURES}accounts-1000-${view}-${size}-${theme}.png`);
-        }
-      }
-    }
+    await everyView(app, { count: 1000, focus: 'seed-500', prefix: '1000-', scroll: 0.45 });
   } finally {
     await app.close();
   }
