@@ -56,12 +56,16 @@ async function timeInPage(rounds, which) {
   };
 }
 
-// In the page: one screen further down; true at the end of the list.
+// In the page: up to 20 screens further down, a pause after each for the rows to fill in; true
+// at the end of the list.
 async function scrollOn() {
   const list = document.getElementById('list');
-  list.scrollTop += list.clientHeight;
-  await new Promise((resolve) => setTimeout(resolve, 80));
-  return list.scrollTop + list.clientHeight >= list.scrollHeight - 1;
+  for (let screens = 0; screens < 20; screens++) {
+    if (list.scrollTop + list.clientHeight >= list.scrollHeight - 1) return true;
+    list.scrollTop += list.clientHeight;
+    await new Promise((resolve) => setTimeout(resolve, 80));
+  }
+  return false;
 }
 
 /** Rows of the accounts page's redraws with `accounts` accounts, timed in the real web view. */
