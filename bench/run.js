@@ -2,7 +2,7 @@
 // Runs the benchmarks and prints one table: what, min, median, max, unit, the target, the
 // ratio and whether the target holds. Run through bench/run, which brings the display and
 // session bus the program needs.
-//   node bench/run.js [startup] [vault] [codes] [tick] [size]   (all when none is named)
+//   node bench/run.js [startup] [accounts] [vault] [codes] [tick] [size]   (all when none is named)
 import { cpus, loadavg } from 'node:os';
 import { startApp } from '../tests/e2e/harness.js';
 import { measureStartup } from './startup/measure.js';
@@ -10,8 +10,9 @@ import { measureVault } from './vault/measure.js';
 import { measureCodes } from './codes/measure.js';
 import { measureTick } from './tick/measure.js';
 import { measureSize } from './size/measure.js';
+import { measureAccounts } from './accounts/measure.js';
 
-const GROUPS = ['startup', 'vault', 'codes', 'tick', 'size'];
+const GROUPS = ['startup', 'accounts', 'vault', 'codes', 'tick', 'size'];
 const named = process.argv.slice(2);
 for (const name of named) {
   if (!GROUPS.includes(name)) {
@@ -49,6 +50,7 @@ const load = () => loadavg()[0].toFixed(1);
 const loadBefore = load();
 const results = new Map(GROUPS.map((group) => [group, []]));
 if (wanted('startup')) results.get('startup').push(await measureStartup());
+if (wanted('accounts')) results.get('accounts').push(await measureAccounts());
 for (const [group, result] of await inView(['vault', 'codes', 'tick'].filter(wanted))) results.get(group).push(result);
 if (wanted('vault')) results.get('vault').push(await measureVault({ where: NODE }));
 if (wanted('codes')) results.get('codes').push(await measureCodes({ where: NODE }));

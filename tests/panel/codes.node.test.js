@@ -81,6 +81,39 @@ describe('tick', () => {
   });
 
 
+  it('imports each account\'s key once while its record lives, and again for a changed secret or a new record', async () => {
+    const v = await openVault({ accounts: [A30, A60], wall: MINUTE + 7000, ui: { showNext: true } });
+    const real = globalThis.crypto;
+    const imports = [];
+    const subtle = {
+      importKey: (...args) => imports.push(args[2].hash) && real.subtle.importKey(...args),
+      sign: (...args) => real.subtle.sign(...args),
+    };
+    const descriptor = Object.getOwnPropertyDescriptor(globalThis, 'crypto');
+    Object.defineProperty(globalThis, 'crypto', { value: { subtle, getRandomValues: (b) => real.getRandomValues(b) }, configurable: true, enumerable: true });
+    try {
+      await tick(true);
+      await v.clock.advance(60000);
+      await tick();
+      assert.deepEqual(imports, [], 'passes over the same records import nothing');
+      const kept = new Map(S.codes);
+      const changed = S.accounts.find((a) => a.id === 'a30');
+      changed.secret = A45.secret;
+      S.accounts[1] = { ...S.accounts[1] }; // a record replaced, as a sync does
+      await tick(true);
+      assert.deepEqual(imports.sort(), ['SHA-1', 'SHA-256']);
+      Object.defineProperty(globalThis, 'crypto', descriptor);
+      const at = v.clock.wall;
+      for (const account of [A30, A60]) {
+        assert.deepEqual(kept.get(account.id), { ...(await generateTotp(account, at)), next: await code(account, at + account.period * 1000) });
+      }
+      assert.equal(S.codes.get('a30').code, await code({ ...A30, secret: A45.secret }, at));
+      assert.equal(S.codes.get('a60').code, await code(A60, at));
+    } finally {
+      Object.defineProperty(globalThis, 'crypto', descriptor);
+    }
+  });
+
   it('at the start of a minute remakes both a 30 s and a 60 s code; 30 s later only the 30 s one', async () => {
     const v = await openVault({ accounts: [A30, A60], wall: MINUTE - 1000 });
     const counts = countStores();

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { relLum, contrastOf, readableOn, toneOn, accentTones } from '../../windows/panel/theme/contrast.js';
 import { brandTones, washTones, fitFromAlpha, fallbackFit } from '../../windows/panel/theme/tones.js';
 import {
-  BRANDS, BRAND_INDEX, LOGOS, LOGO_INDEX, FULL_MARKS, WORDMARKS, normName, brandSlugFor,
+  BRANDS, BRAND_INDEX, LOGOS, LOGO_INDEX, FULL_MARKS, WORDMARKS, normName, brandSlugFor, storableBrand,
 } from '../../windows/panel/theme/brands.js';
 import {
   HUE_HEX, hueOf, initialsOf, chipSlug, chipHue, assignChipHues, siteFor, washOf,
@@ -184,10 +184,21 @@ describe('the brand table', () => {
     }
   });
 
-  it('is the table the account rules check a picked mark against', () => {
+  it('is the table the account rules check a picked mark against, without the extra logos', () => {
     const account = (icon) => ({ secret: 'JBSWY3DPEHPK3PXP', issuer: 'Acme', algorithm: 'SHA1', digits: 6, period: 30, icon });
-    for (const brand of ['github', 'microsoft', 'googlechrome']) assert.equal(isAccount(account({ brand })), true, brand);
-    for (const brand of [...PROTOTYPE_NAMES, 'nosuchmark', 'GitHub', '']) assert.equal(isAccount(account({ brand })), false, brand);
+    for (const brand of ['github', 'googlechrome']) assert.equal(isAccount(account({ brand })), true, brand);
+    // Microsoft's squares are a logo, not a key of the brand table other devices and restores check.
+    for (const brand of [...PROTOTYPE_NAMES, 'microsoft', 'nosuchmark', 'GitHub', '']) assert.equal(isAccount(account({ brand })), false, brand);
+  });
+
+  it('stores a picked logo only as a mark the brand table holds', () => {
+    const cases = [['github', 'github'], ['x', 'x'], ['microsoft', null], ['nosuchmark', null], ['', null], [null, null], ['__proto__', null]];
+    for (const [key, stored] of cases) assert.equal(storableBrand(key), stored, String(key));
+    const account = (brand) => ({ secret: 'JBSWY3DPEHPK3PXP', issuer: 'Acme', algorithm: 'SHA1', digits: 6, period: 30, icon: { brand } });
+    for (const key of LOGOS.keys()) {
+      const stored = storableBrand(key);
+      assert.ok(stored === null || isAccount(account(stored)), `every logo the search offers stores a mark the rules accept: ${key}`);
+    }
   });
 
   it('normalises names without case, accents or punctuation', () => {

@@ -133,15 +133,33 @@ export async function generateTotp(account, nowMs = Date.now()) {
 }
 
 /**
+ * The account's HMAC key, imported from its secret: a key object that cannot
+ * be exported, for a caller that makes the account's codes again and again
+ * (generateTotpSteps takes it and skips the import).
+ * @param {{secret: string, algorithm: string}} account
+ * @returns {Promise<CryptoKey>}
+ */
+export async function importCodeKey(account) {
+  const bytes = base32Decode(account.secret);
+  try {
+    return await hmacKey(account.algorithm, bytes);
+  } finally {
+    bytes.fill(0);
+  }
+}
+
+/**
  * The account's codes at `nowMs` and at the `count - 1` steps after it, each
  * with its timing, made under one imported key (a code and the next one cost
- * one key import, not two).
+ * one key import, not two). `key`: the account's key from importCodeKey, when
+ * the caller keeps one; none imports it here.
  * @param {{secret: string, algorithm: string, digits: number, period: number}} account
  * @param {number} [nowMs] wall-clock milliseconds since the epoch
  * @param {number} [count] how many consecutive steps, from 1
+ * @param {CryptoKey | Promise<CryptoKey>} [key]
  * @returns {Promise<Array<{code: string, counter: number, expiresAt: number, secondsRemaining: number}>>}
  */
-export async function generateTotpSteps(account, nowMs = Date.now(), count = 1) {
+export async function generateTotpSteps(account, nowMs = Date.now(), count = 1, key = undefined) {
   const period = asNumber(account.period);
   if (!Number.isInteger(period) || period <= 0) {
     throw new TotpError('period must be a positive integer, got ' + shown(account.period));
@@ -154,15 +172,20 @@ export async function generateTotpSteps(account, nowMs = Date.now(), count = 1) 
   const first = Math.floor(nowSeconds / period);
   const counters = Array.from({ length: count }, (_, i) => first + i);
 
-  const bytes = base32Decode(account.secret);
-  let key;
-  try {
+  let made;
+  if (key === undefined) {
+    const bytes = base32Decode(account.secret);
+    try {
+      if (!counters.every(isCounter)) throw new TotpError('counter must be a non-negative integer');
+      made = await hmacKey(account.algorithm, bytes);
+    } finally {
+      bytes.fill(0);
+    }
+  } else {
+    made = await key; // a secret the key could not be made from fails here first, as it would above
     if (!counters.every(isCounter)) throw new TotpError('counter must be a non-negative integer');
-    key = await hmacKey(account.algorithm, bytes);
-  } finally {
-    bytes.fill(0);
   }
-  const codes = await Promise.all(counters.map((counter) => codeAt(key, counter, digits)));
+  const codes = await Promise.all(counters.map((counter) => codeAt(made, counter, digits)));
   return counters.map((counter, i) => {
     const expiresAt = (counter + 1) * period;
     return { code: codes[i], counter, expiresAt, secondsRemaining: expiresAt - nowSeconds };

@@ -24,9 +24,19 @@ const ENTER_ROWS = 24;
 const VIEW_ICONS = { tiles: 'b-squares-four', circles: 'b-circles-four', list: 'b-list' };
 const VIEW_NAMES = { tiles: 'Tiles', circles: 'Circles', list: 'List' };
 const CANT = 'Can’t make a code';
+/** The performance mark set when the page first shows a code (read by the start-up benchmark). */
+export const FIRST_CODE = 'quorvane-first-code';
+let firstCode = false;
 
-/** Account id → {node, sig, cells}: the row built for that signature. */
+/** Account id → {node, sig, cells, current}: the row built for that signature. */
 const rows = new Map();
+/** The rows within reach of the screen (an observer keeps it, so nothing reads layout for it). */
+const onScreen = new Set();
+let watcher = null;
+/** How far outside the list's visible part a row is filled in and counts as shown (glides, rolling digits). */
+const NEAR_PX = 800;
+/** Row button → its cached row. */
+const rowOf = new WeakMap();
 let painted = { id: '' };
 let copiedId = '';
 let copiedTimer = 0;
@@ -51,8 +61,8 @@ export function secondLine(account) {
  * A text with the first case-insensitive match of the search marked: text
  * nodes and one span only, so a name holding markup shows as its text.
  */
-export function found(text) {
-  const needle = query().toLowerCase();
+export function found(text, q = query()) {
+  const needle = q.toLowerCase();
   const at = needle ? text.toLowerCase().indexOf(needle) : -1;
   if (at < 0) return [document.createTextNode(text)];
   return [
@@ -69,29 +79,82 @@ function rowSig(account, second) {
   ]);
 }
 
+// A row is built as its button alone (label, handlers, state); what it shows is filled in
+// once, when it first comes near the screen. So a redraw of many accounts builds and styles
+// only the rows one can see, and the rest cost one element each until scrolled to.
 function buildRow(account, second) {
+  const label = [account.issuer || 'Unknown', account.accountName, account.favourite ? 'favourite' : ''].filter(Boolean).join(', ');
+  const node = h('button.acct.tap', {
+    'data-id': account.id,
+    'aria-label': label,
+    onclick: () => pickAccount(account.id),
+    oncontextmenu: (event) => {
+      event.preventDefault();
+      accountMenu(event, current(account));
+    },
+  });
+  const row = { node, sig: '', cells: null, current: null, fill: { account, second, kind: view(), q: query() } };
+  rowOf.set(node, row);
+  watch(node);
+  return row;
+}
+
+/** Fills a row in with its logo, names, star and (in the list) its code, once. */
+function fillRow(row) {
+  if (!row?.fill) return;
+  const { account, second, kind, q } = row.fill;
+  row.fill = null;
   const shownLogo = logo(account);
   shownLogo.append(h('span.ok', icon('b-check')));
-  const label = [account.issuer || 'Unknown', account.accountName, account.favourite ? 'favourite' : ''].filter(Boolean).join(', ');
-  const list = view() === 'list';
-  const cells = list ? codeCells() : null;
-  const node = h(
-    'button.acct.tap',
-    {
-      'data-id': account.id,
-      'aria-label': label,
-      onclick: () => pickAccount(account.id),
-      oncontextmenu: (event) => {
-        event.preventDefault();
-        accountMenu(event, current(account));
-      },
-    },
-    view() === 'circles' ? h('span.disc', shownLogo) : shownLogo,
-    h('span.words', h('b.name', found(account.issuer || 'Unknown')), second ? h('span.second', found(second)) : null),
-    account.favourite ? icon('f-star', 'star') : null,
-    cells,
+  row.cells = kind === 'list' ? codeCells() : null;
+  row.node.append(
+    kind === 'circles' ? h('span.disc', shownLogo) : shownLogo,
+    h('span.words', h('b.name', found(account.issuer || 'Unknown', q)), second ? h('span.second', found(second, q)) : null),
+    account.favourite ? icon('f-star', 'star') : '',
+    row.cells ?? '',
   );
-  return { node, sig: '', cells };
+  const live = byId(account.id);
+  if (row.cells && live && onAccounts()) paintOne(row.cells, live, true);
+}
+
+/**
+ * The rows of a grid (in their order on screen) that lie near the list's visible part: found by
+ * halving, so only a few rows far away are measured. Reads layout only; writes nothing.
+ */
+function nearRows(kids) {
+  const box = $('list').getBoundingClientRect();
+  if (!kids.length || box.height === 0) return [];
+  const top = box.top - NEAR_PX;
+  const bottom = box.bottom + NEAR_PX;
+  let lo = 0;
+  let hi = kids.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (kids[mid].getBoundingClientRect().bottom < top) lo = mid + 1;
+    else hi = mid;
+  }
+  const near = [];
+  for (let i = lo; i < kids.length && kids[i].getBoundingClientRect().top <= bottom; i++) near.push(kids[i]);
+  return near;
+}
+
+function watch(node) {
+  watcher ??= new IntersectionObserver((changes) => {
+    for (const change of changes) {
+      if (!change.isIntersecting) {
+        onScreen.delete(change.target);
+        continue;
+      }
+      onScreen.add(change.target);
+      fillRow(rowOf.get(change.target));
+    }
+  }, { root: $('list'), rootMargin: `${NEAR_PX}px` });
+  watcher.observe(node);
+}
+
+function unwatch(row) {
+  watcher?.unobserve(row.node);
+  onScreen.delete(row.node);
 }
 
 /** The cached row of an account, built again when its signature changed. */
@@ -100,6 +163,7 @@ export function rowFor(account) {
   const sig = rowSig(account, second);
   const cached = rows.get(account.id);
   if (cached && cached.sig === sig) return cached;
+  if (cached) unwatch(cached);
   const made = buildRow(account, second);
   made.sig = sig;
   rows.set(account.id, made);
@@ -114,21 +178,38 @@ function emptyReason(list) {
   return `${S.filter.kind}:${S.filter.tag ?? ''}`;
 }
 
+/** aria-current on every cached row, written only where it changes. */
 function markCurrent(pick) {
-  for (const [id, row] of rows) row.node.setAttribute('aria-current', String(id === pick));
+  for (const [id, row] of rows) {
+    const on = id === pick;
+    if (row.current === on) continue;
+    row.current = on;
+    row.node.setAttribute('aria-current', String(on));
+  }
 }
 
-function glide(nodes, before) {
+/** Where the rows near the screen are, read in one go before anything is written. */
+function placesOf(nodes) {
+  return new Map(nearRows(nodes).map((node) => [node, node.getBoundingClientRect()]));
+}
+
+/**
+ * Rows that moved glide from where they were; new rows fade in. Only rows near the screen
+ * move: every place is read first and every animation started after, so the layout is worked
+ * out once.
+ */
+function glide(grid, before) {
   const gentle = gentleMotion();
-  for (const node of nodes) {
+  const now = placesOf(grid.children);
+  for (const node of before.keys()) if (node.parentNode === grid && !now.has(node)) now.set(node, node.getBoundingClientRect());
+  for (const [node, at] of now) {
     const was = before.get(node);
     if (!was) {
       node.animate(gentle ? [{ opacity: 0 }, { opacity: 1 }] : [{ opacity: 0, transform: 'scale(0.9)' }, { opacity: 1, transform: 'none' }], { duration: 260, easing: 'cubic-bezier(0.05, 0.7, 0.1, 1)' });
       continue;
     }
-    const now = node.getBoundingClientRect();
-    const dx = was.left - now.left;
-    const dy = was.top - now.top;
+    const dx = was.left - at.left;
+    const dy = was.top - at.top;
     if ((dx || dy) && !gentle) node.animate([{ transform: `translate(${dx}px, ${dy}px)` }, { transform: 'none' }], { duration: 320, easing: 'cubic-bezier(0.2, 0, 0, 1)' });
   }
 }
@@ -145,7 +226,11 @@ function enter(nodes) {
 export function paintList(list) {
   const box = $('list');
   const ids = new Set(S.accounts.map((a) => a.id));
-  for (const id of rows.keys()) if (!ids.has(id)) rows.delete(id);
+  for (const [id, row] of rows) {
+    if (ids.has(id)) continue;
+    unwatch(row);
+    rows.delete(id);
+  }
   const why = emptyReason(list);
   if (why) {
     if (box.why !== why) {
@@ -164,18 +249,19 @@ export function paintList(list) {
     if (view() === 'list') box.replaceChildren(h('div.clock', waveClock()), grid);
     else box.replaceChildren(grid);
   }
+  grid.classList.toggle('short', view() === 'circles' && !S.ui.showNames);
   const nodes = made.map((row) => row.node);
   const old = grid.children;
   const same = old.length === nodes.length && nodes.every((node, i) => old[i] === node);
   if (!same) {
     const moving = !box.entering && !reduceMotion();
-    const before = new Map();
-    if (moving) for (const node of old) before.set(node, node.getBoundingClientRect());
+    const before = moving ? placesOf(old) : null;
     const active = document.activeElement;
     const hadFocus = active && box.contains(active);
     grid.replaceChildren(...nodes);
+    for (const node of nearRows(grid.children)) fillRow(rowOf.get(node));
     if (hadFocus && active.isConnected) active.focus({ preventScroll: true });
-    if (moving) glide(nodes, before);
+    if (moving) glide(grid, before);
   }
   if (box.entering && !reduceMotion()) enter(nodes);
   box.entering = false;
@@ -356,7 +442,7 @@ export function paintFocus(account) {
   paintTimers();
 }
 
-function paintOne(cells, account) {
+function paintOne(cells, account, still = false) {
   const entry = S.codes.get(account.id);
   if (!entry) return;
   if (entry.error) {
@@ -366,7 +452,11 @@ function paintOne(cells, account) {
     return;
   }
   if (cells.dataset.code === CANT) delete cells.dataset.code;
-  paintCells(cells, entry.code, isMasked(account));
+  paintCells(cells, entry.code, isMasked(account), still);
+  if (!firstCode) {
+    firstCode = true;
+    performance.mark(FIRST_CODE);
+  }
 }
 
 /** Puts the current codes into the code on top and, in the list, into every row; unchanged cells stay as they are. */
@@ -381,10 +471,17 @@ export function paintCodes() {
     if (painted.next.textContent !== text) painted.next.textContent = text;
   }
   if (view() !== 'list') return;
+  const ids = accountsById();
   for (const [id, row] of rows) {
-    const account = row.cells && byId(id);
-    if (account) paintOne(row.cells, account);
+    const account = row.cells && ids.get(id);
+    if (account) paintOne(row.cells, account, !onScreen.has(row.node));
   }
+}
+
+function accountsById() {
+  const map = new Map();
+  for (const account of S.accounts) map.set(account.id, account);
+  return map;
 }
 
 /** The words under the code and the list clock's late colour; run every second. */
@@ -445,13 +542,18 @@ export async function accountAdded(id) {
   if (!row || !row.node.isConnected) return;
   row.node.scrollIntoView({ block: 'nearest' });
   const spark = sketch('sk-spark', 28, 28, 'new');
+  row.node.classList.add('spark');
   row.node.append(spark);
   drawOn(spark);
-  later(() => spark.remove(), SPARK_MS);
+  later(() => {
+    spark.remove();
+    row.node.classList.remove('spark');
+  }, SPARK_MS);
 }
 
 /** Forgets every row, the code on top and the empty state; the next render builds everything again. */
 export function forgetRows() {
+  for (const row of rows.values()) unwatch(row);
   rows.clear();
   painted = { id: '' };
   cancel(copiedTimer);

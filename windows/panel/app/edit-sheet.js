@@ -7,7 +7,7 @@ import {
 } from '../core/index.js';
 import { h, icon, openSheet, openMenu } from '../kit/index.js';
 import { logo } from '../theme/logos.js';
-import { BRANDS, LOGOS, normName } from '../theme/brands.js';
+import { LOGOS, normName, storableBrand } from '../theme/brands.js';
 import { setFilter } from './accounts.js';
 
 const HUES = ['Orange', 'Blue', 'Green', 'Violet', 'Grey'];
@@ -23,14 +23,17 @@ function sameLook(a, b) {
 }
 
 /**
- * The logo choice as it may be stored: a brand only when the brand table
- * holds it (a mark outside it, such as Microsoft's squares, would make other
- * devices and backups refuse the account), so that choice stores nothing and
- * paints as Automatic does.
+ * The logo choice as it may be stored: a brand only as a key the brand table
+ * holds (a mark outside it, such as Microsoft's squares, would make devices and
+ * restores refuse the account). A mark the table has under another key is
+ * stored as that key; one it lacks stores nothing and paints as Automatic does.
  */
 export function storedLook(look) {
   if (!look) return undefined;
-  if (typeof look.brand === 'string') return BRANDS.has(look.brand) ? { brand: look.brand } : undefined;
+  if (typeof look.brand === 'string') {
+    const brand = storableBrand(look.brand);
+    return brand === null ? undefined : { brand };
+  }
   return Number.isInteger(look.hue) ? { hue: look.hue } : undefined;
 }
 

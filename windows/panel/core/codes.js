@@ -2,7 +2,7 @@
 // open vault, remade only when its time step changes; hidden codes are
 // revealed one at a time for a few seconds.
 
-import { generateTotpSteps } from '../../../shared/totp/src/totp.js';
+import { generateTotpSteps, importCodeKey } from '../../../shared/totp/src/totp.js';
 import { S, REVEAL_SECONDS, isOpen, vaultGen } from './state.js';
 import { now, later, cancel } from './clock.js';
 import { friendly } from './helpers.js';
@@ -22,13 +22,28 @@ export function stepOf(account, t) {
   return Math.floor(Math.floor(t / 1000) / period);
 }
 
+// Each account's imported HMAC key, kept while its record lives, so a pass makes only the
+// signatures: half the Web Crypto calls. Keyed by the record object (a record replaced, or a
+// vault closed, leaves its key behind to be collected) and checked against the secret and
+// algorithm it was made from.
+const keys = new WeakMap();
+
+function keyOf(account) {
+  const kept = keys.get(account);
+  if (kept && kept.secret === account.secret && kept.algorithm === account.algorithm) return kept.key;
+  const key = importCodeKey(account);
+  keys.set(account, { secret: account.secret, algorithm: account.algorithm, key });
+  key.catch(() => keys.delete(account)); // a secret that fails fails again next pass, with its reason
+  return key;
+}
+
 /**
  * The entry of one account at t: its code (and the next one when shown, made
  * under the same imported key), or why there is none.
  */
 async function makeEntry(account, t, showNext) {
   try {
-    const [entry, next] = await generateTotpSteps(account, t, showNext ? 2 : 1);
+    const [entry, next] = await generateTotpSteps(account, t, showNext ? 2 : 1, keyOf(account));
     return { ...entry, next: next ? next.code : '' };
   } catch (error) {
     return { error: friendly(error), counter: stepOf(account, t) };

@@ -17,18 +17,20 @@ function build(node, text) {
   );
 }
 
-function roll(cell, ch) {
+// A changed digit: the new one rolls in over the old. No layout is read: the new span is a
+// fresh element and the old one changes its animation's name, so both animations start anew
+// even in the middle of an earlier roll. `still`: no roll (gentler motion, or cells off the
+// screen), the digit is simply swapped.
+function roll(cell, ch, still) {
   for (const leftover of cell.querySelectorAll('.old')) leftover.remove();
   const shown = cell.firstElementChild;
+  if (still) {
+    shown.textContent = ch;
+    return;
+  }
   shown.classList.add('old');
   const next = h('span', ch);
   cell.append(next);
-  cell.classList.remove('roll');
-  if (reduceMotion()) {
-    shown.remove();
-    return;
-  }
-  void cell.offsetWidth; // a change in the middle of a roll starts the roll over
   cell.classList.add('roll');
   next.onanimationend = () => {
     if (next.classList.contains('old')) return; // a newer roll took over
@@ -37,8 +39,11 @@ function roll(cell, ch) {
   };
 }
 
-/** Puts a code into its cells; masked shows one "•" per character. */
-export function paintCells(node, code, masked = false) {
+/**
+ * Puts a code into its cells; masked shows one "•" per character. Only changed digits are
+ * touched; they roll unless `still` (or gentler motion) asks for a plain swap.
+ */
+export function paintCells(node, code, masked = false, still = false) {
   const text = masked ? '•'.repeat([...code].length) : code;
   node.classList.toggle('masked', masked);
   if (node.dataset.code === text) return;
@@ -51,6 +56,6 @@ export function paintCells(node, code, masked = false) {
     return;
   }
   cells.forEach((cell, i) => {
-    if (cell.querySelector('span:not(.old)').textContent !== chars[i]) roll(cell, chars[i]);
+    if (cell.querySelector('span:not(.old)').textContent !== chars[i]) roll(cell, chars[i], still || reduceMotion());
   });
 }

@@ -19,8 +19,10 @@ export const WORDMARKS = new Set(['aliexpress', 'coinbase', 'ionos', 'kaspersky'
 /** The wash colours of the full marks. */
 export const FULL_HEX = new Map([['google', '4285f4'], ['microsoft', '00a4ef'], ['cloudflare', 'f38020']]);
 
-// A picked mark must be one of these: the account rules refuse a record naming any other.
-setBrandTable(Object.fromEntries(LOGOS));
+// A picked mark must be a key of the brand table proper: every device and every restore checks
+// a record against that table, so the account rules here refuse what they would refuse. The
+// extra marks of LOGOS (Microsoft's squares) are painted for a service's name, never stored.
+setBrandTable(Object.fromEntries(BRANDS));
 
 const TRAILING = ['com', 'net', 'org', 'io', 'app', 'dev', 'inc', 'llc', 'ltd', 'corp'];
 
@@ -42,4 +44,16 @@ export function brandSlugFor(issuer) {
   if (ending && LOGO_INDEX.has(name.slice(0, -ending.length))) return LOGO_INDEX.get(name.slice(0, -ending.length));
   const first = normName(String(issuer).split(/[ .:(/]/)[0]);
   return LOGO_INDEX.get(first) ?? null;
+}
+
+/**
+ * The mark a picked logo may be stored as: the key itself when the brand table holds it, else
+ * the table's mark for that logo's name (through the name index), else null (nothing is
+ * stored, and the account paints as Automatic does).
+ */
+export function storableBrand(key) {
+  if (typeof key !== 'string' || !LOGOS.has(key)) return null;
+  if (BRANDS.has(key)) return key;
+  const slug = BRAND_INDEX.get(normName(LOGOS.get(key)[0]));
+  return slug !== undefined && BRANDS.has(slug) ? slug : null;
 }
