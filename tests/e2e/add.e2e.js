@@ -18,7 +18,7 @@ import { pasteText, dialogOpen, dialogText, toasts, FIVE_WITH_MD5 } from './addi
 import { encodePng } from '../../scripts/lib/png.js';
 import { qrPicture } from '../panel/import/pictures.js';
 
-const PICTURE_WINDOW = new URL('./helpers/picture-window.py', import.meta.url).pathname;
+const PICTURE_WINDOW = new URL('./helpers/colour-window.py', import.meta.url).pathname;
 const SHA1 = { algorithm: 'SHA1', digits: 6, period: 30 };
 /** The RFC 6238 SHA-1 seed as a link; its codes are worked out here with node:crypto. */
 const LINK = `otpauth://totp/ACME:ann@example.com?secret=${RFC_SEEDS.SHA1[1]}&issuer=ACME`;
@@ -117,7 +117,7 @@ test('“Scan my screen” reads the code another program’s window shows', { t
     const folder = mkdtempSync(join(tmpdir(), 'quorvane-screen-'));
     const file = join(folder, 'code.png');
     writeFileSync(file, qrPng(LINK));
-    const shown = spawn('/usr/bin/python3', [PICTURE_WINDOW, '900', '450', file], { env: { ...process.env, ...display.env }, stdio: ['ignore', 'pipe', 'inherit'] });
+    const shown = spawn('/usr/bin/python3', [PICTURE_WINDOW, '900', '450', '200', '200', file], { env: { ...process.env, ...display.env }, stdio: ['ignore', 'pipe', 'inherit'] });
     try {
       await new Promise((resolve) => shown.stdout.once('data', resolve));
       const sheet = await openAdd(app);
