@@ -7,24 +7,15 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { pbkdf2Sync, createDecipheriv } from 'node:crypto';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { withOpenVault } from './main-screen.js';
 import { KEY, keys, press, type, until } from './input.js';
 import { storedAccounts } from './seed-vault.js';
 import { dropFile, openSync, dialogText, toasts } from './adding.js';
 import { FIXTURES, KEYS } from '../fixtures/vault/index.js';
+import { openWithNodeCrypto } from '../panel/backup/node-crypto.js';
 
 const PASS = 'backup passphrase';
-
-function openWithNodeCrypto(text, passphrase) {
-  const backup = JSON.parse(text);
-  const key = pbkdf2Sync(passphrase, Buffer.from(backup.kdf.salt, 'base64'), backup.kdf.iterations, 32, 'sha256');
-  const sealed = Buffer.from(backup.payload.ct, 'base64');
-  const decipher = createDecipheriv('aes-256-gcm', key, Buffer.from(backup.payload.nonce, 'base64'));
-  decipher.setAuthTag(sealed.subarray(sealed.length - 16));
-  return JSON.parse(Buffer.concat([decipher.update(sealed.subarray(0, sealed.length - 16)), decipher.final()]).toString('utf8'));
-}
 
 const backupCard = (app) => app.evaluate(async () => document.querySelector('#page .backup b')?.textContent ?? '');
 

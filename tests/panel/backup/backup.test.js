@@ -4,7 +4,6 @@
 // restore dialog words it, and the counts of what came in.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { pbkdf2Sync, createDecipheriv } from 'node:crypto';
 
 import { S, setScreens, setCloud, persist, STORAGE_REFUSED, VAULT_CLOSED, nextVaultGen } from '../../../windows/panel/core/index.js';
 import { keptVault } from '../../../windows/panel/core/vault-store.js';
@@ -18,6 +17,7 @@ import {
 } from '../../../windows/panel/backup/restore.js';
 import { FIXTURES, KEYS, ACCOUNT } from '../../fixtures/vault/index.js';
 import { openVault } from '../support/open-vault.js';
+import { openWithNodeCrypto } from './node-crypto.js';
 
 const WALL = Date.UTC(2026, 2, 5, 10, 0, 0);
 const PASS = 'a passphrase of ours';
@@ -40,16 +40,6 @@ async function vault(accounts = []) {
 }
 
 const stored = async () => (await keptVault(readStoredEnvelope())).data.accounts;
-
-/** A backup file's accounts, opened with node:crypto alone, as the vault format document describes it. */
-function openWithNodeCrypto(text, passphrase) {
-  const backup = JSON.parse(text);
-  const key = pbkdf2Sync(passphrase, Buffer.from(backup.kdf.salt, 'base64'), backup.kdf.iterations, 32, 'sha256');
-  const sealed = Buffer.from(backup.payload.ct, 'base64');
-  const decipher = createDecipheriv('aes-256-gcm', key, Buffer.from(backup.payload.nonce, 'base64'));
-  decipher.setAuthTag(sealed.subarray(sealed.length - 16));
-  return JSON.parse(Buffer.concat([decipher.update(sealed.subarray(0, sealed.length - 16)), decipher.final()]).toString('utf8'));
-}
 
 describe('exportBackup', () => {
   it('hands the save dialog the dated name and the backup text, which node:crypto opens; then the reminder goes', async () => {
