@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startApp } from './harness.js';
 import { managedWindowOf } from './desktop.js';
-import { press, type, until } from './input.js';
+import { KEY, keys, press, type, until } from './input.js';
 import { seedVault, rfcAccounts } from './seed-vault.js';
 import { FIXTURES } from '../fixtures/vault/index.js';
 import { pasteText, dropFile, openSync, dialogOpen, FIVE_WITH_MD5 } from './adding.js';
@@ -28,13 +28,13 @@ const closeAll = (app) => app.evaluate(async () => document.querySelectorAll('di
 
 /** Each dialog: how to open it, and the class of its dialog element. */
 const DIALOGS = [
-  ['add', 'dialog.add', async (app) => press(app, '#add')],
+  ['add', 'dialog.add', async (app) => keys(app, [KEY.Control, 'n'])],
   ['found-one', 'dialog.found-sheet', async (app) => pasteText(app, LINK)],
   // A transfer code is what brings several accounts into the found dialog (several links open the import dialog).
   ['found-many', 'dialog.found-sheet', async (app) => pasteText(app, FIVE_WITH_MD5)],
   ['key', 'dialog.key-sheet', async (app) => {
-    await press(app, '#add');
-    await until(() => dialogOpen(app, 'dialog.add'), Boolean, 'the add sheet');
+    await keys(app, [KEY.Control, 'n']);
+    await until(() => dialogOpen(app, 'dialog.add'), Boolean, 'the add sheet', 10000);
     await press(app, 'dialog.add .four button:nth-child(3)');
     await until(() => dialogOpen(app, 'dialog.key-sheet'), Boolean, 'the setup-key sheet');
     await type(app, 'GitHub');
@@ -72,7 +72,7 @@ test('the adding and backup dialogs, light and dark, full and minimum size', { t
           await app.evaluate(async () => document.querySelector('#side [data-nav="accounts"]')?.click());
           await sleep(300);
           await open(app);
-          await until(() => dialogOpen(app, selector), Boolean, `the ${name} dialog`);
+          await until(() => dialogOpen(app, selector), Boolean, `the ${name} dialog`, 10000);
           await sleep(900); // the sheet's entrance, the live code's first paint
           await app.screenshot(`${PICTURES}add-${name}-${size}-${theme}.png`);
         }
