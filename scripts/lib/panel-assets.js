@@ -29,6 +29,8 @@ export const STYLE_SHEETS = [
   'windows/panel/app/side.css',
   'windows/panel/app/pages.css',
   'windows/panel/import/import.css',
+  'windows/panel/import/add.css',
+  'windows/panel/backup/backup.css',
 ];
 
 /**

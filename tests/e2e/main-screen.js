@@ -11,12 +11,15 @@ const NO_KEYRING = { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
 /** The texts of the toasts on screen. */
 export const toasts = (app) => app.evaluate(async () => [...document.querySelectorAll('#toasts .toast')].map((n) => n.textContent));
 
-/** Runs run({ app, display, xdotool }) on the program with a vault of one account open, xdotool aimed at its window. */
-export async function withOpenVault(run) {
+/**
+ * Runs run({ app, display, xdotool }) on the program with a vault of one account open, xdotool
+ * aimed at its window; env: more of the program's environment.
+ */
+export async function withOpenVault(run, { env = {} } = {}) {
   const display = await startDisplay();
-  const app = await startApp({ env: { ...display.env, ...NO_KEYRING } });
-  const env = { ...process.env, ...display.env };
-  const xdotool = (...args) => execFileSync('xdotool', args.map(String), { env, encoding: 'utf8' }).trim();
+  const app = await startApp({ env: { ...display.env, ...NO_KEYRING, ...env } });
+  const xenv = { ...process.env, ...display.env };
+  const xdotool = (...args) => execFileSync('xdotool', args.map(String), { env: xenv, encoding: 'utf8' }).trim();
   try {
     await until(() => app.evaluate(async () => !!document.getElementById('lock-local')), Boolean, 'the door');
     await seedVault(app, rfcAccounts(1));

@@ -71,6 +71,17 @@ describe('addAccount', () => {
     });
   }
 
+  it('takes the account out again when the save fails, so a second try is not “already here”', async () => {
+    const v = await vault();
+    S.ui.focus = 'before';
+    v.local.refuseWrites = true;
+    await assert.rejects(addAccount(parsed()), { message: 'Could not save. Storage is unavailable.' });
+    assert.deepEqual([S.accounts.length, S.ui.focus, v.calls.added], [0, 'before', []]);
+    v.local.refuseWrites = false;
+    await addAccount(parsed());
+    assert.equal((await storedAccounts()).length, 1);
+  });
+
   it('adds the same service and name with another secret', async () => {
     await vault();
     await addAccount(parsed());
@@ -93,8 +104,11 @@ describe('mergeAccounts', () => {
       { secret: 'D' },
       null,
     ];
-    assert.deepEqual(mergeAccounts(incoming), { added: 2, skipped: 5 });
+    const { records, ...counts } = mergeAccounts(incoming);
+    // Already here (the sample, and one earlier in the same list) apart from unusable (bad, oversized, null).
+    assert.deepEqual(counts, { added: 2, skipped: 5, repeats: 2, unreadable: 3 });
     const [, first, second] = S.accounts;
+    assert.deepEqual(records, [first, second]);
     assert.notEqual(first.id, 'backup-id');
     assert.deepEqual([first.favourite, first.tags, 'tag' in first, first.uses, first.updatedAt], [true, ['Old'], false, 4, 5000]);
     assert.deepEqual([second.issuer, second.accountName, second.digits, second.period], ['', '', 8, 60]);

@@ -9,6 +9,7 @@ import './app/side.js';
 import './app/pages.js';
 import './app/accounts.js';
 import './import/index.js';
+import './backup/index.js';
 import { init } from './app/start.js';
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', init, { once: true });

@@ -82,6 +82,17 @@ describe('importLinks', () => {
   });
 });
 
+describe('a failed save', () => {
+  it('fails the import and leaves none of its accounts in memory, nor the focus on one', async () => {
+    const v = await vault([{ id: 'old', issuer: 'Old', accountName: 'me', secret: 'JBSWY3DPEHPK3PXP', algorithm: 'SHA1', digits: 6, period: 30, favourite: false, tags: [] }]);
+    S.ui.focus = 'old';
+    v.local.refuseWrites = true;
+    await assert.rejects(importLinks(`${link('A')} ${link('B')}`), { message: 'Could not save. Storage is unavailable.' });
+    assert.deepEqual([S.accounts.map((a) => a.issuer), S.ui.focus, S.codes.size], [['Old'], 'old', 1]);
+    assert.equal(v.calls.shown, 0);
+  });
+});
+
 describe('importSummary', () => {
   const r = (counts) => ({ added: 0, repeats: 0, unreadable: 0, unsupported: 0, counterBased: 0, ...counts });
   const sentences = [

@@ -29,7 +29,7 @@ const standIns = {
   foundSheet: (_text, _list) => notYet(),
   importSheet: (_text) => notYet(),
   exportSheet: notYet,
-  restoreSheet: notYet,
+  restoreSheet: (_file) => notYet(),
   qrAccounts: (_text) => {
     throw new Error(NOT_YET);
   },
@@ -62,7 +62,7 @@ export const takeFile = (file) => part('takeFile')(file);
 export const foundSheet = (text, list) => part('foundSheet')(text, list);
 export const importSheet = (text) => part('importSheet')(text);
 export const exportSheet = () => part('exportSheet')();
-export const restoreSheet = () => part('restoreSheet')();
+export const restoreSheet = (file) => part('restoreSheet')(file);
 export const qrAccounts = (text) => part('qrAccounts')(text);
 export const cameraUp = () => part('cameraUp')();
 export const startCamera = () => part('startCamera')();

@@ -147,11 +147,12 @@ export async function addAccount(parsed) {
   const record = tidyAccount(made);
   if (!fits(record)) throw new Error(TOO_LONG);
   if (alreadyHere(record)) throw new Error(ALREADY_HERE);
+  const focus = S.ui.focus;
   S.accounts.push(record);
   scheduleSync();
   S.ui.focus = id;
   saveUi();
-  await persist();
+  await saveAdded([record], focus);
   showAccounts();
   await tick(true);
   accountAdded(id);
@@ -159,18 +160,46 @@ export async function addAccount(parsed) {
 }
 
 /**
+ * Saves the vault after records were appended to S.accounts. When the save
+ * fails, those records leave the list again (and the focus goes back to
+ * focus), so nothing stays half-added in memory to be written later by
+ * another change; the failure goes on to the caller.
+ * @param {object[]} records the appended records
+ * @param {string} focus S.ui.focus before they were added
+ */
+export async function saveAdded(records, focus) {
+  try {
+    await persist();
+  } catch (failure) {
+    for (const record of records) {
+      const at = S.accounts.indexOf(record);
+      if (at >= 0) S.accounts.splice(at, 1);
+      S.codes.delete(record.id);
+    }
+    if (records.some((record) => record.id === S.ui.focus)) {
+      S.ui.focus = focus;
+      saveUi();
+    }
+    throw failure;
+  }
+}
+
+/**
  * Appends the accounts of a backup that pass the rules and are not here yet
- * (nor earlier in the same list). It saves nothing: the caller saves, shows
- * the accounts and remakes the codes.
+ * (nor earlier in the same list). It saves nothing: the caller saves (with
+ * saveAdded), shows the accounts and remakes the codes. `repeats` counts the
+ * accounts already here, `unreadable` the records that break the rules or
+ * are too big to sync; `skipped` is both.
  * @param {Iterable<unknown>} list
- * @returns {{added: number, skipped: number}}
+ * @returns {{added: number, skipped: number, repeats: number, unreadable: number, records: object[]}}
  */
 export function mergeAccounts(list) {
-  let added = 0;
-  let skipped = 0;
+  const records = [];
+  let repeats = 0;
+  let unreadable = 0;
   for (const value of list ?? []) {
     if (!isAccount(value)) {
-      skipped += 1;
+      unreadable += 1;
       continue;
     }
     const record = tidyAccount(value);
@@ -179,15 +208,17 @@ export function mergeAccounts(list) {
     record.tags = tagsOf(value);
     delete record.tag;
     record.updatedAt = now();
-    if (!fits(record) || alreadyHere(record)) {
-      skipped += 1;
-      continue;
+    if (!fits(record)) {
+      unreadable += 1;
+    } else if (alreadyHere(record)) {
+      repeats += 1;
+    } else {
+      S.accounts.push(record);
+      scheduleSync();
+      records.push(record);
     }
-    S.accounts.push(record);
-    scheduleSync();
-    added += 1;
   }
-  return { added, skipped };
+  return { added: records.length, skipped: repeats + unreadable, repeats, unreadable, records };
 }
 
 /** Stars or unstars an account, saves and draws again. */

@@ -37,7 +37,7 @@ export { wipeMemory, wipeDevice, signOut, syncBeforeWipe } from './wipe.js';
 // the PIN and the idle lock. (pinOn, savePin, tick and flushClipboard are
 // exported above through the core hooks, which these modules fill in.)
 export {
-  isAccount, fits, tidyAccount, sameAccount, realCount, addAccount, mergeAccounts, toggleFavourite, removeAccount,
+  isAccount, fits, tidyAccount, sameAccount, realCount, addAccount, saveAdded, mergeAccounts, toggleFavourite, removeAccount,
   labelOf, tagsOf, setTags, editAccount, groups, setGroupList, saveGroup, deleteGroup, groupName, setBrandTable,
   textOf, numberOf, compareText, MAX_RECORD_BYTES, TOO_LONG, ALREADY_HERE, NO_NAME, NAME_TAKEN, GROUP_TOO_LONG,
 } from './accounts.js';

@@ -1,11 +1,15 @@
-// Adding and importing: transfer codes, link import and QR reading. Loading
-// this module hands the shell the import dialog, the reading of QR texts and
-// the camera's start and stop.
+// Adding and importing: the add sheet, the found dialog, the setup key,
+// transfer codes, link import and QR reading. Loading this module hands the
+// shell those dialogs, the reading of QR texts and the camera's start and
+// stop.
 
 import { setParts } from '../app/parts.js';
 import { importSheet } from './sheet.js';
 import { qrAccounts } from './qr-text.js';
 import { cameraUp, startCamera, stopCamera } from './camera.js';
+import { addSheet } from './add-sheet.js';
+import { foundSheet } from './found.js';
+import { keySheet } from './key-sheet.js';
 
 export { protoFields, migrationAccounts, MIGRATION_ALGORITHMS, DAMAGED } from './transfer.js';
 export { importLinks, importSummary, emptyResult, NO_LINKS } from './links.js';
@@ -17,5 +21,10 @@ export { cameraUp, startCamera, stopCamera };
 export { canShareScreen, scanScreen, NOT_SHARED, NOTHING_IN_SIGHT } from './screen.js';
 export { importSheet };
 export { linkCount } from './sheet.js';
+export { addSheet, foundSheet, keySheet };
+export { qrPicture, pickQrPicture, PICTURE_MAX_BYTES, UNREADABLE_PICTURE } from './add-sheet.js';
+export { foundLine } from './found.js';
+export { cleanKey, keyIsGood, typedAccount, NOT_BASE32 } from './key-sheet.js';
+export { liveCode } from './live-code.js';
 
-setParts({ importSheet, qrAccounts, cameraUp, startCamera, stopCamera });
+setParts({ importSheet, qrAccounts, cameraUp, startCamera, stopCamera, addSheet, foundSheet, keySheet });

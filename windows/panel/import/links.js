@@ -6,7 +6,7 @@
 
 import { parseOtpauthUri } from '../../../shared/totp/src/uri.js';
 import {
-  S, now, newId, saveUi, persist, showAccounts, tick, scheduleSync, isAccount, fits, tidyAccount, sameAccount,
+  S, now, newId, saveUi, saveAdded, showAccounts, tick, scheduleSync, isAccount, fits, tidyAccount, sameAccount,
 } from '../core/index.js';
 import { migrationAccounts } from './transfer.js';
 
@@ -34,7 +34,7 @@ function accountsOf(link, result) {
   return [parseOtpauthUri(link)];
 }
 
-/** Adds one found account unless it breaks the rules or is already here. */
+/** Adds one found account unless it breaks the rules or is already here; added records go to result.records. */
 function take(parsed, result) {
   const made = { id: newId(), favourite: false, tags: [], ...parsed, updatedAt: now() };
   if (!isAccount(made)) {
@@ -49,6 +49,7 @@ function take(parsed, result) {
   } else {
     if (result.added === 0) S.ui.focus = record.id;
     S.accounts.push(record);
+    result.records.push(record);
     scheduleSync();
     result.added += 1;
   }
@@ -58,14 +59,16 @@ function take(parsed, result) {
  * Imports every setup and transfer link in the text (the pieces between
  * whitespace that begin with one). New accounts go to the end of the list,
  * in no group; the first becomes the one shown large. Saves once and shows
- * the accounts when anything was added. Fails only when the text holds no
- * link.
+ * the accounts when anything was added. Fails when the text holds no link,
+ * and when the save fails (the accounts it added leave the list again).
  * @param {string} text
  */
 export async function importLinks(text) {
   const links = String(text ?? '').split(/\s+/).filter((piece) => LINK_START.test(piece));
   if (links.length === 0) throw new Error(NO_LINKS);
   const result = emptyResult();
+  const focus = S.ui.focus;
+  Object.defineProperty(result, 'records', { value: [] }); // the added records, not counted or summed up
   for (const link of links) {
     let found;
     try {
@@ -78,7 +81,7 @@ export async function importLinks(text) {
   }
   if (result.added > 0) {
     saveUi();
-    await persist();
+    await saveAdded(result.records, focus);
     showAccounts();
     await tick(true);
   }
