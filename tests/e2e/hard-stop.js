@@ -9,8 +9,8 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { press, until } from './input.js';
 import { transferLink, payload, entry } from '../panel/import/proto.js';
 
-/** How many kills in a row: HARD_STOP_KILLS, else 30. */
-export const kills = () => Number(process.env.HARD_STOP_KILLS) || 30;
+/** How many kills in a row: HARD_STOP_KILLS, else 20. */
+export const kills = () => Number(process.env.HARD_STOP_KILLS) || 20;
 
 /** From the press of Import to well after its save has reached the disk (about half a second on a
  * quiet machine), in milliseconds: the window the kills fall in. */

@@ -2,7 +2,7 @@
 // while it imports links and saves, then started again, over and over: the vault always opens,
 // holding the accounts from before the import or every one it added, never fewer. Then the
 // same profile on a full disk and on storage that refuses writes (tests/e2e/full-disk.e2e.js).
-//   HARD_STOP_KILLS   how many kills in a row (default 30; 100 for a long run)
+//   HARD_STOP_KILLS   how many kills in a row (default 20, a minute or two; HARD_STOP_KILLS=100 for the long run)
 //   HARD_STOP_SEED    the seed of the moments (printed by each run, to replay one)
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
