@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "src/secure/commands.h"
+#include "src/storage_room.h"
 #include "src/sync/commands.h"
 #include "src/update/commands.h"
 
@@ -20,7 +21,7 @@ struct Entry {
 };
 
 // Each name length has at most two commands, so a name is compared with at most two entries.
-constexpr std::array<Entry, 8> kCommands{{
+constexpr std::array<Entry, 9> kCommands{{
     {"fb_db", Command::kFbDb},
     {"fb_auth", Command::kFbAuth},
     {"keep_seal", Command::kKeepSeal},
@@ -29,6 +30,7 @@ constexpr std::array<Entry, 8> kCommands{{
     {"sign_in_web", Command::kSignInWeb},
     {"update_check", Command::kUpdateCheck},
     {"update_install", Command::kUpdateInstall},
+    {"storage_room", Command::kStorageRoom},
 }};
 
 bool runs_as_task(Command command) {
@@ -54,6 +56,8 @@ void run(App& app, Command command, CallPtr call) {
       return update::update_check(app, std::move(call));
     case Command::kUpdateInstall:
       return update::update_install(app, std::move(call));
+    case Command::kStorageRoom:
+      return storage_room(app, std::move(call));
   }
 }
 

@@ -1,4 +1,4 @@
-// The program's eight commands over the bridge.
+// The program's nine commands over the bridge.
 #pragma once
 
 #include <optional>
@@ -16,14 +16,15 @@ enum class Command {
   kClipWrite,
   kSignInWeb,
   kUpdateCheck,
-  kUpdateInstall
+  kUpdateInstall,
+  kStorageRoom
 };
 
 // The command of that exact name (bytes, case-sensitive), or nothing.
 std::optional<Command> find_command(std::string_view name);
 
 // Takes over every call whose name is not a framework operation: true when the name is one
-// of the eight commands (the command answers it, now or from a task), false to leave it to
+// of the nine commands (the command answers it, now or from a task), false to leave it to
 // the bridge, which answers "Command {name} not found".
 bool dispatch_command(framework::App& app, framework::CallPtr& call);
 

@@ -13,7 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-TEST(FindCommand, MatchesTheEightNamesExactly) {
+TEST(FindCommand, MatchesTheNineNamesExactly) {
   const std::pair<std::string_view, std::optional<Command>> cases[] = {
       {"fb_db", Command::kFbDb},
       {"fb_auth", Command::kFbAuth},
@@ -23,6 +23,8 @@ TEST(FindCommand, MatchesTheEightNamesExactly) {
       {"sign_in_web", Command::kSignInWeb},
       {"update_check", Command::kUpdateCheck},
       {"update_install", Command::kUpdateInstall},
+      {"storage_room", Command::kStorageRoom},
+      {"storage_roomy", std::nullopt},
       // Nine bytes, one off from keep_seal / keep_open.
       {"keep_sead", std::nullopt},
       {"keep_opem", std::nullopt},

@@ -72,6 +72,25 @@ describe('the save queue', () => {
     assert.deepEqual(seen.toasts, [['Could not save. Storage is unavailable.', 'err']]);
   });
 
+  it('refuses a save the host finds no room for (a full or read-only disk), leaving the stored vault as it was', async () => {
+    const { local, seen, host } = await openVault();
+    const asked = [];
+    host.commands.storage_room = async ({ bytes }) => {
+      asked.push(bytes);
+      throw 'No space left on device (os error 28)';
+    };
+    const before = local.map.get(VAULT_KEY);
+    S.accounts = [{ id: 'new' }];
+    await assert.rejects(persist(), { message: STORAGE_REFUSED });
+    assert.equal(local.map.get(VAULT_KEY), before);
+    assert.deepEqual(seen.toasts, [['Could not save. Storage is unavailable.', 'err']]);
+    assert.ok(asked[0] > before.length / 2, `room asked for ${asked[0]} bytes`);
+
+    host.commands.storage_room = async () => null;
+    assert.equal(await persist(), true);
+    assert.notEqual(local.map.get(VAULT_KEY), before);
+  });
+
   it('runs the next save after one whose sealing failed', async () => {
     await openVault();
     const good = S.unlocked;

@@ -22,7 +22,7 @@ const EMBEDDED = new Map([
 // Credited without a line of their own in the build: GTK's and WebKitGTK's base library.
 const IMPLIED = ['GLib'];
 // Packages that only build or test the program.
-const TOOLS = ['@eslint/js', 'esbuild', 'eslint', 'globals', 'otpauth', 'qrcode', 'subset-font'];
+const TOOLS = ['@eslint/js', 'esbuild', 'eslint', 'fast-check', 'globals', 'otpauth', 'qrcode', 'subset-font'];
 
 test('the credits hold a row for each library linked and each asset embedded, and no other', () => {
   const modules = /pkg_check_modules\(DEPS REQUIRED IMPORTED_TARGET\s+([^)]+)\)/.exec(cmake)[1].trim().split(/\s+/);

@@ -53,6 +53,9 @@ export async function installHost({ keyring } = {}) {
         if (!bytes) throw 'bad key';
         return b64(await ring.seal(bytes));
       },
+      async storage_room() {
+        return null;
+      },
       async keep_open({ sealed }) {
         const blob = unb64(sealed);
         if (!blob) throw 'bad sealed key';

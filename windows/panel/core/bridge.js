@@ -41,6 +41,23 @@ export function shellInvoke() {
   return (name, args = {}) => call(q, name, args);
 }
 
+/**
+ * Whether the disk beside the page's storage takes a save of about `bytes`
+ * now (the host writes and removes a scratch file; the web view itself says
+ * nothing when a write of its storage fails). True outside the program.
+ * @param {number} bytes
+ */
+export async function storageRoom(bytes) {
+  const invoke = shellInvoke();
+  if (!invoke) return true;
+  try {
+    await invoke('storage_room', { bytes: Math.min(Math.ceil(bytes), 64 * 1024 * 1024) });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 /** The same command function, under the name the key-sealing and clipboard paths use. */
 export function nativeInvoke() {
   return shellInvoke();

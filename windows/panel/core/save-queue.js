@@ -5,6 +5,7 @@ import { saveVault } from '../../../shared/vault/src/vault.js';
 import { S, VAULT_KEY, vaultGen } from './state.js';
 import { readLocal, writeLocal } from './storage.js';
 import { toast } from './screens.js';
+import { storageRoom } from './bridge.js';
 
 export const STORAGE_REFUSED = 'Could not save. Storage is unavailable.';
 
@@ -80,6 +81,10 @@ export async function saveNow() {
   const gen = vaultGen();
   const saved = await saveVault(open, vaultBody());
   if (gen !== vaultGen()) return false;
+  // The web view drops a write its disk refuses without a word: a full or read-only disk is
+  // found here, and the save refused, before anything reports it as done.
+  if (!(await storageRoom(JSON.stringify(saved.envelope).length))) refuse();
+  if (gen !== vaultGen()) return false;
   S.envelope = saved.envelope;
   writeEnvelope();
   // The vault may have been replaced meanwhile: the write stands, memory keeps the newer vault.
@@ -108,9 +113,13 @@ export function writeEnvelope() {
     writeLocal(VAULT_KEY, JSON.stringify(ordered(envelope)));
     noteOwnEnvelope(envelope);
   } catch {
-    toast(STORAGE_REFUSED, 'err');
-    throw new Error(STORAGE_REFUSED);
+    refuse();
   }
+}
+
+function refuse() {
+  toast(STORAGE_REFUSED, 'err');
+  throw new Error(STORAGE_REFUSED);
 }
 
 /**

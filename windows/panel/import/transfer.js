@@ -20,6 +20,7 @@ const VARINT = 0;
 const FIXED64 = 1;
 const BYTES = 2;
 const FIXED32 = 5;
+const MAX_VARINT_BYTES = 10;
 
 const damaged = () => new Error(DAMAGED);
 
@@ -36,8 +37,10 @@ export function protoFields(bytes) {
   const varint = () => {
     let x = 0;
     let scale = 1;
-    for (;;) {
-      if (i >= bytes.length) throw damaged();
+    for (let n = 0; ; n++) {
+      // A varint is at most ten bytes; past about 150 the scale is Infinity and 0 × Infinity a
+      // NaN position that would end the reading early instead of failing it.
+      if (i >= bytes.length || n === MAX_VARINT_BYTES) throw damaged();
       const byte = bytes[i++];
       x += (byte & 127) * scale; // a product, not a shift: exact up to 2^53
       scale *= 128;
