@@ -55,7 +55,8 @@ test('two devices: added here shows there, the later edit wins, a removal travel
       'the later group name on both',
     );
     assert.equal(renamed.length, 3);
-    const card = await syncCard(b);
+    // The badge turns for a moment after a run, then says all is well.
+    const card = await until(() => syncCard(b), (c) => c.pill !== 'Syncing', 'the badge to stop', 5000);
     assert.deepEqual([card.line.startsWith('Updated'), card.pill], [true, 'Synced']);
   });
 });
