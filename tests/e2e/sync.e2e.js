@@ -5,6 +5,8 @@
 // device whose clock runs a day ahead, and a run cut by a stalled reply, then resumed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { rfcAccounts } from './seed-vault.js';
 import {
   withTwoDevices, stored, syncNow, syncUntil, syncCard, renameAccount, removeAccount, renameGroup, importLinks, cloudRecord,
@@ -15,6 +17,8 @@ const UNOPENED = 'A synced record couldn’t be opened with this vault.';
 const OFFLINE = 'You’re offline. Sync will try again.';
 const DEFAULT = 'Sync didn’t work this time. It will try again.';
 const HOUR = 3600000;
+const PICTURES = fileURLToPath(new URL('../../build/screens/', import.meta.url));
+mkdirSync(PICTURES, { recursive: true });
 
 const issuers = (body) => body.accounts.map((a) => a.issuer).sort();
 const seed = rfcAccounts(3); // GitHub (Work), Google, Discord (Games), the RFC 6238 secrets
@@ -58,6 +62,7 @@ test('two devices: added here shows there, the later edit wins, a removal travel
     // The badge turns for a moment after a run, then says all is well.
     const card = await until(() => syncCard(b), (c) => c.pill !== 'Syncing', 'the badge to stop', 5000);
     assert.deepEqual([card.line.startsWith('Updated'), card.pill], [true, 'Synced']);
+    await b.screenshot(`${PICTURES}sync-synced.png`);
   });
 });
 
@@ -74,6 +79,7 @@ test('troubles: a damaged record and a refused one are skipped and said, a clock
     const damaged = await until(() => syncNow(b).then(async (card) => ({ card, body: await stored(b) })), (s) => issuers(s.body).includes('chat'), 'the good change on b', 60000);
     assert.equal(damaged.card.line, UNOPENED);
     assert.equal(damaged.card.pill, 'Sync needs you');
+    await b.screenshot(`${PICTURES}sync-damaged-record.png`);
 
     // The damaged record replaced by a deletion: the sentence goes with the next run.
     standIn.putDocument(`users/${uid}/records/broken`, { nonce: { stringValue: '' }, ct: { stringValue: '' }, updatedAt: { integerValue: String(now) }, deleted: { booleanValue: true } });
