@@ -1,14 +1,14 @@
-// Record sync's parts that need no network: reading listed records, the
-// listing's guard, this vault's records, the survivor of one account added on
-// two devices, what a pulled record becomes, and the checks before a push.
+// Record sync's parts that need no network: reading listed records, this
+// vault's records, the survivor of one account added on two devices, what a
+// pulled record becomes, and the checks before a push.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { S } from '../../../windows/panel/core/state.js';
 import { setClock } from '../../../windows/panel/core/clock.js';
 import {
-  remoteRecord, listAll, localRecords, survivor, pulledAccount, recordIdOk, boxFits, stillWanted, syncedWords,
-  MAX_PAGES, LISTING_LOOPS, LISTING_UNREADABLE,
+  remoteRecord, localRecords, survivor, pulledAccount, recordIdOk, boxFits, stillWanted, syncedWords,
+  LISTING_UNREADABLE,
 } from '../../../windows/panel/cloud/sync-plan.js';
 import { takeAccount, takeDeletion, takeGroups } from '../../../windows/panel/cloud/sync-apply.js';
 
@@ -47,44 +47,6 @@ describe('a listed record', () => {
 
   it('fails the listing for a document without a name', () => {
     for (const doc of [{}, { name: '' }, { name: `${NAME}` }, { name: 7 }, null]) assert.throws(() => remoteRecord(doc), (e) => e === LISTING_UNREADABLE);
-  });
-});
-
-describe('the listing', () => {
-  const doc = (id) => ({ name: `${NAME}${id}` });
-  const pages = (answers) => {
-    const asked = [];
-    return { asked, page: async (token) => (asked.push(token), answers[asked.length - 1]) };
-  };
-
-  it('follows every next-page token and ends with the first page that has none', async () => {
-    const { asked, page } = pages([
-      { documents: [doc('a'), doc('b')], nextPageToken: 'x+/=' },
-      { documents: [], nextPageToken: 'y' },
-      { documents: [doc('c')], nextPageToken: '' },
-    ]);
-    assert.deepEqual((await listAll(page)).map((r) => r.id), ['a', 'b', 'c']);
-    assert.deepEqual(asked, ['', 'x+/=', 'y']);
-  });
-
-  it('fails on a page token it has seen before instead of looping', async () => {
-    const { asked, page } = pages([
-      { documents: [doc('a')], nextPageToken: 't1' },
-      { documents: [doc('b')], nextPageToken: 't2' },
-      { documents: [doc('a')], nextPageToken: 't1' },
-    ]);
-    await assert.rejects(listAll(page), (e) => e === LISTING_LOOPS);
-    assert.equal(asked.length, 3);
-  });
-
-  it('fails after more pages than any vault has, with a new token each time', async () => {
-    let n = 0;
-    await assert.rejects(listAll(async () => ({ documents: [], nextPageToken: `t${n++}` })), (e) => e === LISTING_LOOPS);
-    assert.equal(n, MAX_PAGES);
-  });
-
-  it('passes a failed page on', async () => {
-    await assert.rejects(listAll(async () => Promise.reject('offline')), (e) => e === 'offline');
   });
 });
 

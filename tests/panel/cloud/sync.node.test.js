@@ -8,12 +8,12 @@ import assert from 'node:assert/strict';
 
 import { sealJson, openJson } from '../../../shared/vault/src/vault.js';
 import { S, setCloud, setScreens } from '../../../windows/panel/core/index.js';
-import { scheduleSync, cancelSync, syncReady, syncMessage } from '../../../windows/panel/cloud/transport.js';
+import { scheduleSync, cancelSync, syncReady, syncMessage, markPushAll, LISTING_LOOPS } from '../../../windows/panel/cloud/transport.js';
 import { syncNow, turnBadge, badgeTurns, remoteRecords } from '../../../windows/panel/cloud/sync.js';
-import { CANNOT_PUSH, LISTING_LOOPS } from '../../../windows/panel/cloud/sync-plan.js';
+import { CANNOT_PUSH } from '../../../windows/panel/cloud/sync-plan.js';
 import { startStandIn } from '../../cloud-standin/server.js';
 import { openVault } from '../support/open-vault.js';
-import { cloudOnHost } from '../support/standin-host.js';
+import { addCloud } from '../support/cloud-host.js';
 
 const UNOPENED = 'A synced record couldn’t be opened with this vault.';
 const OFFLINE = 'You’re offline. Sync will try again.';
@@ -43,7 +43,7 @@ async function device(accounts = [], { groups = [], groupsAt = 0, deleted = {} }
   S.syncCred = { uid: user.uid, email: 'ada@example.com', refreshToken: user.refreshToken, provider: 'password' };
   Object.assign(S, { groups, groupsAt });
   Object.assign(S.deleted, deleted);
-  cloudOnHost(page.host, standIn);
+  addCloud(page.host, standIn);
   return { ...page, shown };
 }
 
@@ -150,7 +150,9 @@ describe('a sync run', () => {
 
   it('stops at a stalled write, keeps what it pulled, and the next run sends the rest', async () => {
     const page = await device([account('a', 10), account('b', 10), account('c', 10)]);
-    cloudOnHost(page.host, standIn, { limitMs: 300 });
+    // The host gives up on a reply after its time limit and answers "offline".
+    const send = page.host.commands.fb_db;
+    page.host.commands.fb_db = (args) => Promise.race([send(args), new Promise((_, reject) => setTimeout(() => reject('offline'), 300))]);
     await cloudRecord('theirs', account('theirs', 5), 5);
     standIn.fault({ method: 'PATCH', path: /\/records\/b$/ }, { kind: 'stall' });
     await syncNow();
@@ -176,6 +178,25 @@ describe('a sync run', () => {
     await syncNow();
     assert.deepEqual(writes(), ['b1']);
     assert.equal((await cloudHas('b1')).deleted, true);
+  });
+
+  it('pushes every record once after the vault key changed, even over equal stamps, then only what changed', async () => {
+    await device([account('same', 10), account('pulled', 10)]);
+    const foreign = { nonce: 'AAAAAAAAAAAAAAAA', ct: 'AAAAAAAAAAAAAAAAAAAAAAAA' }; // sealed under the key before
+    await cloudRecord('same', null, 10, { box: foreign });
+    await cloudRecord('pulled', account('pulled', 10), 10);
+    await syncNow();
+    assert.deepEqual(writes(), [], 'equal stamps move nothing');
+    markPushAll();
+    await cloudRecord('pulled', account('pulled', 20, { issuer: 'Newer' }), 20);
+    standIn.clearLog();
+    await syncNow();
+    assert.deepEqual(writes(), ['same'], 'everything but what was just pulled');
+    assert.equal((await cloudHas('same')).value.issuer, 'Service same');
+    assert.equal(S.accounts.find((a) => a.id === 'pulled').issuer, 'Newer');
+    standIn.clearLog();
+    await syncNow();
+    assert.deepEqual(writes(), []);
   });
 
   it('drops a run asked for while one runs', async () => {

@@ -1,8 +1,7 @@
 // The parts of record sync that need no network: the records as the cloud
-// lists them and as this vault holds them, the listing's guard against pages
-// that never end, the survivor when one account was added on two devices,
-// the checks a record passes before it is pushed, and what a pulled record
-// may become here. Every device decides these the same way.
+// lists them and as this vault holds them, the survivor when one account was
+// added on two devices, the checks a record passes before it is pushed, and
+// what a pulled record may become here. Every device decides these alike.
 
 import { S, isAccount, tidyAccount, sameAccount } from '../core/index.js';
 import { plural } from '../kit/words.js';
@@ -11,14 +10,6 @@ import { plural } from '../kit/words.js';
 export const GROUPS_ID = 'groups';
 /** The most characters of `ct` the cloud keeps in one record. */
 export const MAX_CT = 20000;
-/**
- * The most listing pages one sync reads. Pages hold up to 300 records but may
- * be short; a vault this page can keep in local storage has far fewer.
- */
-export const MAX_PAGES = 1000;
-
-/** The listing ended in a loop or ran past every vault's size: the run fails, nothing is pushed. */
-export const LISTING_LOOPS = 'the records listing did not end';
 /** A listed document without a name cannot be told apart from the others. */
 export const LISTING_UNREADABLE = 'the records listing could not be read';
 /** A record this device cannot push: its id is no record path, or it is too big for the cloud. */
@@ -51,28 +42,6 @@ export function remoteRecord(doc) {
     deleted: fieldOf(fields, 'deleted').booleanValue === true,
     box: { nonce: text('nonce'), ct: text('ct') },
   };
-}
-
-/**
- * Every record of the collection, page after page, in the order received.
- * `page(token)` answers one page as {documents, nextPageToken} and fails for
- * a page that is not an object. A page token seen before, or more pages than
- * MAX_PAGES, fails the listing instead of reading for ever.
- * @param {(token: string) => Promise<{documents: object[], nextPageToken: string}>} page
- */
-export async function listAll(page) {
-  const records = [];
-  const seen = new Set();
-  let token = '';
-  for (let pages = 1; ; pages++) {
-    if (pages > MAX_PAGES) throw LISTING_LOOPS;
-    const answer = await page(token);
-    for (const doc of answer.documents) records.push(remoteRecord(doc));
-    token = answer.nextPageToken;
-    if (!token) return records;
-    if (seen.has(token)) throw LISTING_LOOPS;
-    seen.add(token);
-  }
 }
 
 const stampOf = (account) => (typeof account.updatedAt === 'number' && Number.isFinite(account.updatedAt) ? account.updatedAt : 0);

@@ -11,15 +11,18 @@ import { planSync, sealJson, openJson } from '../../../shared/vault/src/vault.js
 import {
   S, now, later, vaultGen, persist, render, renderSync, openJoin, toast, tick, setCloud, scheduleSync, syncReady,
 } from '../core/index.js';
-import { db, userPath, sv, iv, bv, listPage, syncMessage, errorText } from './transport.js';
+import { db, userPath, sv, iv, bv, listDocs, syncMessage, errorText, pushAllDue, pushAllDone } from './transport.js';
 import { settleMeta } from './vault-key.js';
-import { GROUPS_ID, CANNOT_PUSH, listAll, localRecords, recordIdOk, boxFits, stillWanted, syncedWords } from './sync-plan.js';
+import { GROUPS_ID, CANNOT_PUSH, remoteRecord, localRecords, recordIdOk, boxFits, stillWanted, syncedWords } from './sync-plan.js';
 import { takeAccount, takeDeletion, takeGroups } from './sync-apply.js';
 
-/** Every record of the account's collection, as remote SyncRecords with their boxes. */
-export function remoteRecords() {
-  const path = userPath('records');
-  return listAll((token) => listPage(path, token));
+/**
+ * Every record of the account's collection, as remote SyncRecords with their
+ * boxes. A page that is no object, a page token that repeats, or pages
+ * without end fail the listing.
+ */
+export async function remoteRecords() {
+  return (await listDocs(userPath('records'))).map(remoteRecord);
 }
 
 // The run was overtaken: the vault in memory was forgotten or replaced, or
@@ -68,8 +71,12 @@ async function pull(records, run) {
   return changes;
 }
 
-/** Seals and writes this device's records, each write awaited before the next. */
+/**
+ * Seals and writes this device's records, each write awaited before the
+ * next. True when every record went up (none was skipped).
+ */
 async function push(records, run) {
+  let all = true;
   for (const record of records) {
     run.check();
     if (!stillWanted(record)) continue;
@@ -77,6 +84,7 @@ async function push(records, run) {
     run.check();
     if (!recordIdOk(record.id) || !boxFits(box)) {
       run.skip(CANNOT_PUSH);
+      all = false;
       continue;
     }
     try {
@@ -84,8 +92,21 @@ async function push(records, run) {
     } catch (error) {
       if (stopsRun(error)) throw error;
       run.skip(syncMessage(error));
+      all = false;
     }
   }
+  return all;
+}
+
+/**
+ * What this run pushes: the plan's push; or, once after this device's vault
+ * key changed, every local record the run did not pull (the cloud's copies of
+ * equal stamps were sealed under another key).
+ */
+function toPush(plan, local, full) {
+  if (!full) return plan.push;
+  const pulled = new Set(plan.pull.map((record) => record.id));
+  return local.filter((record) => !pulled.has(record.id));
 }
 
 /** One sync run's watch over what it started with, and the first sentence of a skipped record. */
@@ -133,7 +154,9 @@ export async function syncNow({ manual = false, quiet = false, poll = false } = 
     const remote = await remoteRecords();
     run.check();
     run.open = S.unlocked;
-    const plan = planSync(localRecords(), remote, now());
+    const full = pushAllDue();
+    const local = localRecords();
+    const plan = planSync(local, remote, now());
     const changes = await pull(plan.pull, run);
     if (changes) {
       await persist();
@@ -141,8 +164,9 @@ export async function syncNow({ manual = false, quiet = false, poll = false } = 
       render();
       await tick(true);
     }
-    await push(plan.push, run);
+    const allUp = await push(toPush(plan, local, full), run);
     run.check();
+    if (full && allUp) pushAllDone(run.open.vmk);
     state.lastSync = now();
     state.error = run.skipped;
     if (manual) {
