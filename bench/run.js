@@ -2,7 +2,7 @@
 // Runs the benchmarks and prints one table: what, min, median, max, unit, the target, the
 // ratio and whether the target holds. Run through bench/run, which brings the display and
 // session bus the program needs.
-//   node bench/run.js [startup] [accounts] [vault] [codes] [tick] [size]   (all when none is named)
+//   node bench/run.js [startup] [accounts] [vault] [codes] [tick] [size] [sync]   (all when none is named)
 import { cpus, loadavg } from 'node:os';
 import { startApp } from '../tests/e2e/harness.js';
 import { measureStartup } from './startup/measure.js';
@@ -11,8 +11,9 @@ import { measureCodes } from './codes/measure.js';
 import { measureTick } from './tick/measure.js';
 import { measureSize } from './size/measure.js';
 import { measureAccounts } from './accounts/measure.js';
+import { measureSync } from './sync/measure.js';
 
-const GROUPS = ['startup', 'accounts', 'vault', 'codes', 'tick', 'size'];
+const GROUPS = ['startup', 'accounts', 'vault', 'codes', 'tick', 'size', 'sync'];
 const named = process.argv.slice(2);
 for (const name of named) {
   if (!GROUPS.includes(name)) {
@@ -56,6 +57,7 @@ if (wanted('vault')) results.get('vault').push(await measureVault({ where: NODE 
 if (wanted('codes')) results.get('codes').push(await measureCodes({ where: NODE }));
 if (wanted('tick')) results.get('tick').push(await measureTick({ where: NODE }));
 if (wanted('size')) results.get('size').push(measureSize());
+if (wanted('sync')) results.get('sync').push(await measureSync());
 
 console.log(`${cpus().length} processors; load average (1 minute) ${loadBefore} before the run, ${load()} after it`);
 const all = [...results.values()].flat();

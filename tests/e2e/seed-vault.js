@@ -72,7 +72,11 @@ export async function vaultText(accounts, extra = {}) {
  * waits for the accounts. ui: preferences stored beside it.
  */
 export async function seedVault(app, accounts = rfcAccounts(), { ui = null, extra = {} } = {}) {
-  const text = await vaultText(accounts, extra);
+  await openStoredText(app, await vaultText(accounts, extra), ui);
+}
+
+/** Puts a stored vault's text (locked with PASSPHRASE) in the page, reloads and opens it through the door. */
+export async function openStoredText(app, text, ui = null) {
   await app.evaluate(async (stored, prefs) => {
     localStorage.clear();
     localStorage.setItem('quorvane.vault.v1', stored);
