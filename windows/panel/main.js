@@ -3,6 +3,7 @@
 import './kit/index.js';
 import './theme/brands.js'; // hands the brand table to the account rules before any vault opens
 import './core/index.js';
+import './cloud/transport.js';
 import './app/door.js';
 import './app/window.js';
 import './app/side.js';
