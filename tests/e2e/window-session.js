@@ -21,6 +21,10 @@ export async function withWindow(run, { env = {}, dirs } = {}) {
     await until(() => app.evaluate(async () => !!document.getElementById('lock-local')), Boolean, 'the door', 15000);
     await press(app, '#lock-local');
     await until(() => app.evaluate(async () => !document.getElementById('app').hidden), Boolean, 'the vault');
+    // A vault just made here asks for a picture and a name once: "Not now", as a person would.
+    await until(() => app.evaluate(async () => !!document.querySelector('dialog.mine[open]')), Boolean, 'the picture and name sheet');
+    await press(app, 'dialog.mine .quiet');
+    await until(() => app.evaluate(async () => !document.querySelector('dialog')), Boolean, 'the sheet closed');
     const id = await until(async () => x('wmctrl', '-l', '-p').split('\n').map((l) => l.trim().split(/\s+/)).find((f) => Number(f[2]) === app.pid())?.[0], Boolean, 'the managed window');
     const state = () => x('xprop', '-id', id, '_NET_WM_STATE');
     const geometry = () => Object.fromEntries(x('xdotool', 'getwindowgeometry', '--shell', Number(id)).split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));

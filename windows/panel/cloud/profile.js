@@ -5,9 +5,9 @@
 // the reserved name). The picture side that changed last wins.
 
 import {
-  S, PHOTO_KEY, OLD_NAMES_KEY, setCloud, saveUi, renderSync, toast, shellInvoke, syncMessage, readLocal, writeLocal, removeLocal, now,
+  S, PHOTO_KEY, OLD_NAMES_KEY, setCloud, saveUi, renderSync, toast, shellInvoke, readLocal, writeLocal, removeLocal, now,
 } from '../core/index.js';
-import { db, sv } from './transport.js';
+import { db, sv, iv, readDoc, textField, intField, errorText, syncMessage, OFFLINE } from './transport.js';
 
 /** A valid username: 3 to 20 lower-case letters, digits or "_". */
 export const USERNAME = /^[a-z0-9_]{3,20}$/;
@@ -61,22 +61,13 @@ export function online() {
 
 const username = () => (typeof S.ui.username === 'string' ? S.ui.username : '');
 const avatarText = () => String(avatarNumber(S.ui.avatar));
-const textField = (doc, name) => (typeof doc?.fields?.[name]?.stringValue === 'string' ? doc.fields[name].stringValue : '');
-const intField = (doc, name) => {
-  const value = Number(doc?.fields?.[name]?.integerValue);
-  return Number.isFinite(value) ? value : 0;
-};
-const textOf = (error) => (error && typeof error === 'object' && typeof error.message === 'string' ? error.message : String(error));
-/** A failed GET that means the document does not exist. */
-export const isMissing = (error) => /not_found|not found/i.test(textOf(error));
 // The account the work started for is still the one signed in: work for an account that signed
 // out, or was replaced by another sign-in meanwhile, writes nothing here or there.
 const still = (uid) => online() && S.syncCred.uid === uid;
-// A GET's answer is a document only when it is an object with a name; anything else (a cut
-// reply) is a failure, never a document without fields.
+// A document that must be there: a missing one fails as "not found".
 async function getDoc(path) {
-  const doc = await db('GET', path, null, null);
-  if (!doc || typeof doc !== 'object' || typeof doc.name !== 'string') throw new Error('offline');
+  const doc = await readDoc(path);
+  if (!doc) throw `${path} not found`;
   return doc;
 }
 
@@ -84,7 +75,7 @@ async function getDoc(path) {
 export async function pushProfile(name, avatar, strict = false) {
   if (!online()) return;
   const write = db('PATCH', `profiles/${S.syncCred.uid}`, {
-    fields: { username: sv(name), avatar: sv(avatar), updatedAt: { integerValue: String(now()) } },
+    fields: { username: sv(name), avatar: sv(avatar), updatedAt: iv(now()) },
   }, null);
   if (strict) await write;
   else await write.catch(() => {});
@@ -124,7 +115,7 @@ async function releaseName(uid, name) {
     await db('DELETE', `usernames/${name}`, null, null);
     forgetOldName(uid, name);
   } catch (error) {
-    if (/PERMISSION_DENIED|insufficient permissions/.test(textOf(error))) forgetOldName(uid, name);
+    if (/PERMISSION_DENIED|insufficient permissions/.test(errorText(error))) forgetOldName(uid, name);
     else if (!oldNames().some(sameName(uid, name))) keepOldNames([...oldNames(), [uid, name]]);
   }
 }
@@ -146,10 +137,10 @@ export async function claimUsername(name, avatar, old) {
   try {
     await db('PATCH', `usernames/${name}`, { fields: { uid: sv(uid) } }, 'currentDocument.exists=false');
   } catch (error) {
-    if (textOf(error).includes('offline')) return OFFLINE_NAME;
+    if (errorText(error).includes(OFFLINE)) return OFFLINE_NAME;
     let owner = '';
     try {
-      owner = textField(await getDoc(`usernames/${name}`), 'uid');
+      owner = textField((await getDoc(`usernames/${name}`)).fields, 'uid');
     } catch {
       owner = '';
     }
@@ -226,14 +217,14 @@ export async function pushPicture() {
     S.ui.profileStamp = now();
     saveUi();
   }
-  const fields = { avatar: sv(avatarText()), photo: sv(photo()), updatedAt: { integerValue: String(S.ui.profileStamp) } };
+  const fields = { avatar: sv(avatarText()), photo: sv(photo()), updatedAt: iv(S.ui.profileStamp) };
   // Only a reserved name goes to the other devices: they take it as their own.
   const named = !!username() && !S.ui.usernamePending;
   if (named) fields.username = sv(username());
   try {
     await db('PATCH', `avatars/${uid}`, { fields }, null);
   } catch (error) {
-    if (!named || !still(uid) || textOf(error).includes('offline')) return;
+    if (!named || !still(uid) || errorText(error).includes(OFFLINE)) return;
     // The cloud's rules may predate the name field: the picture alone.
     delete fields.username;
     await db('PATCH', `avatars/${uid}`, { fields }, null).catch(() => {});
@@ -251,14 +242,18 @@ export async function pullPicture() {
   const uid = S.syncCred.uid;
   let doc;
   try {
-    doc = await getDoc(`avatars/${uid}`);
-  } catch (error) {
-    if (isMissing(error) && still(uid)) await pushPicture();
+    doc = await readDoc(`avatars/${uid}`);
+  } catch {
     return;
   }
   if (!still(uid)) return;
-  const at = intField(doc, 'updatedAt');
-  const name = textField(doc, 'username');
+  if (!doc) {
+    // None yet: this device's picture becomes the account's.
+    await pushPicture();
+    return;
+  }
+  const at = intField(doc.fields, 'updatedAt');
+  const name = textField(doc.fields, 'username');
   const valid = USERNAME.test(name);
   if (!username() && valid) {
     takePendingName(name);
@@ -271,9 +266,9 @@ export async function pullPicture() {
     return;
   }
   if (at === stamp) return;
-  S.ui.avatar = String(avatarNumber(textField(doc, 'avatar')));
+  S.ui.avatar = String(avatarNumber(textField(doc.fields, 'avatar')));
   if (valid && name !== username()) takePendingName(name);
-  const picture = textField(doc, 'photo');
+  const picture = textField(doc.fields, 'photo');
   try {
     if (picture.length < PHOTO_LIMIT && PHOTO_B64.test(picture)) writeLocal(PHOTO_KEY, picture);
     else removeLocal(PHOTO_KEY);
@@ -295,7 +290,7 @@ export async function profileSync() {
   if (!still(uid)) return;
   if (!username()) {
     try {
-      const name = textField(await getDoc(`profiles/${uid}`), 'username');
+      const name = textField((await getDoc(`profiles/${uid}`)).fields, 'username');
       if (USERNAME.test(name) && !username() && still(uid)) {
         S.ui.username = name;
         S.ui.usernamePending = false;
