@@ -154,7 +154,7 @@ export async function claimUsername(name, avatar, old) {
   } catch (error) {
     return syncMessage(error);
   }
-  if (old && old !== name && still(uid)) releaseName(uid, old);
+  if (old && old !== name && USERNAME.test(old) && still(uid)) releaseName(uid, old);
   return null;
 }
 
@@ -302,8 +302,8 @@ export async function profileSync() {
     }
     return;
   }
-  if (!S.ui.usernamePending) return;
   const name = username();
+  if (!S.ui.usernamePending || !USERNAME.test(name)) return;
   const answer = await claimUsername(name, avatarText(), undefined);
   if (!still(uid) || username() !== name) return;
   if (answer === null) {
