@@ -8,7 +8,7 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { withWindow } from './window-session.js';
-import { press, type, until } from './input.js';
+import { KEY, keys, press, type, until } from './input.js';
 
 const PICTURES = fileURLToPath(new URL('../../build/screens/', import.meta.url));
 const DARK = { light: ['light', 'light'], github: ['dark', 'github'] };
@@ -99,4 +99,15 @@ test('a new vault asks for a picture and a name once; the Profile page changes b
     await press(app, '#page button[type="submit"]');
     const saved = await until(() => seen(app), (s) => s.toasts.includes('Saved') && s.name === 'ann_c', 'saved');
     assert.equal(saved.save, true);
+
+    // The avatar grid is one tab stop whose arrow keys choose: along the row, and a row up.
+    const focused = () => app.evaluate(async () => document.activeElement?.getAttribute('aria-label') ?? '');
+    await app.evaluate(async () => document.querySelector('#page [aria-label="Avatar 10"]').focus());
+    await keys(app, KEY.ArrowRight);
+    await until(() => seen(app), (s) => s.avatars.some(([l, on]) => l === 'Avatar 11' && on === 'true'), 'the next avatar');
+    assert.equal(await focused(), 'Avatar 11');
+    await keys(app, KEY.ArrowUp);
+    await until(() => seen(app), (s) => s.avatars.some(([l, on]) => l === 'Avatar 5' && on === 'true'), 'the avatar a row up');
+    assert.equal(await focused(), 'Avatar 5');
+    assert.deepEqual(await app.evaluate(async () => [...document.querySelectorAll('#page .person')].filter((b) => b.tabIndex === 0).map((b) => b.getAttribute('aria-label'))), ['Avatar 5']);
   }, { keepSheet: true }));

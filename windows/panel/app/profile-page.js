@@ -47,23 +47,45 @@ function ownDisc(size) {
   return disc;
 }
 
-/** The twelve avatars as a radio group; a press chooses one, then after(). */
+// Arrow keys in the avatar grid: along a row, and a row up or down.
+const GRID_STEPS = { ArrowRight: 1, ArrowLeft: -1, ArrowDown: 6, ArrowUp: -6 };
+
+/**
+ * The twelve avatars as a radio group; a press chooses one, then after(). The group is one tab
+ * stop (the checked avatar, else the first); arrow keys choose the next one and move the focus.
+ */
 export function peopleGrid(after) {
   const chosen = photo() ? 0 : avatarNumber(S.ui.avatar);
   const buttons = AVATAR_ART.map((_, i) => {
     const n = i + 1;
     const disc = h('span.disc');
     paintAvatar(disc, String(n));
-    return h('button.person.tap', { role: 'radio', 'aria-label': `Avatar ${n}`, 'aria-checked': String(n === chosen) }, disc);
+    return h('button.person.tap', {
+      role: 'radio',
+      'aria-label': `Avatar ${n}`,
+      'aria-checked': String(n === chosen),
+      tabIndex: n === (chosen || 1) ? 0 : -1,
+    }, disc);
   });
-  buttons.forEach((button, i) => {
-    button.onclick = () => {
-      setAvatar(i + 1);
-      buttons.forEach((other) => other.setAttribute('aria-checked', String(other === button)));
-      after();
-    };
-  });
-  return h('div.people', { role: 'radiogroup', 'aria-label': 'Avatar' }, buttons);
+  const pick = (button) => {
+    setAvatar(buttons.indexOf(button) + 1);
+    for (const other of buttons) {
+      other.setAttribute('aria-checked', String(other === button));
+      other.tabIndex = other === button ? 0 : -1;
+    }
+    after();
+  };
+  for (const button of buttons) button.onclick = () => pick(button);
+  const grid = h('div.people', { role: 'radiogroup', 'aria-label': 'Avatar' }, buttons);
+  grid.onkeydown = (event) => {
+    const from = buttons.indexOf(document.activeElement);
+    if (from < 0 || !Object.hasOwn(GRID_STEPS, event.key)) return;
+    event.preventDefault();
+    const to = buttons[(from + GRID_STEPS[event.key] + buttons.length) % buttons.length];
+    to.focus();
+    pick(to);
+  };
+  return grid;
 }
 
 /**
