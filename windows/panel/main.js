@@ -4,6 +4,8 @@ import './kit/index.js';
 import './theme/brands.js'; // hands the brand table to the account rules before any vault opens
 import './core/index.js';
 import './cloud/transport.js';
+import './cloud/vault-key.js';
+import './cloud/sign-in.js';
 import './app/door.js';
 import './app/window.js';
 import './app/side.js';

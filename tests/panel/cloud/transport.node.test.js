@@ -7,7 +7,8 @@ import assert from 'node:assert/strict';
 import { S, VAULT_KEY, setCloud, wipeMemory, savesSettled } from '../../../windows/panel/core/index.js';
 import {
   fb, db, fbToken, userPath, sv, iv, bv, textField, intField, boolField, maskQuery, encodePageToken, pageQuery,
-  syncMessage, syncReady, scheduleSync, cancelSync, isMissing, readDoc, listPage, checkExchange, newSignIn, SIGNED_OUT,
+  syncMessage, syncReady, scheduleSync, cancelSync, isMissing, readDoc, listPage, listDocs, checkExchange, newSignIn, SIGNED_OUT,
+  holdSyncs, markPushAll, pushAllDue, pushAllDone, LISTING_LOOPS,
 } from '../../../windows/panel/cloud/transport.js';
 import { openVault } from '../support/open-vault.js';
 import { settle } from '../support/fake-clock.js';
@@ -300,6 +301,20 @@ describe('document calls', () => {
     }
   });
 
+  it('lists every page, and stops on a repeated page token or after the page cap', async () => {
+    const pages = {
+      '': { documents: [{ name: 'a' }], nextPageToken: 'p2+/=' },
+      'p2+/=': { documents: [{ name: 'b' }], nextPageToken: 'p3' },
+      p3: { documents: [{ name: 'c' }] },
+    };
+    const tokenOf = (query) => decodeURIComponent(/pageToken=([^&]*)/.exec(query)?.[1] ?? '');
+    await signedIn({ docs: async ({ query }) => pages[tokenOf(query)] });
+    assert.deepEqual((await listDocs(userPath('records'))).map((d) => d.name), ['a', 'b', 'c']);
+    await assert.rejects(listDocs(userPath('records'), 2), (e) => e === LISTING_LOOPS);
+    pages.p3.nextPageToken = 'p2+/=';
+    await assert.rejects(listDocs(userPath('records')), (e) => e === LISTING_LOOPS);
+  });
+
   it('passes a command’s failure text through, and says when there is no host', async () => {
     await signedIn({ docs: () => Promise.reject('bad path') });
     await assert.rejects(db('GET', 'users/x'), (e) => e === 'bad path');
@@ -335,7 +350,42 @@ describe('the sync timer', () => {
 
     S.syncCred = { ...CRED };
     assert.equal(syncReady(), true);
+    S.screen = 'lock';
+    for (const [mode, ready] of [['signin', false], ['gjoin', false], ['pin', true]]) {
+      S.lockMode = mode;
+      assert.equal(syncReady(), ready, `door in mode ${mode}`);
+    }
+    S.screen = 'main';
+    scheduleSync(300);
+    const release = holdSyncs();
+    assert.equal(syncReady(), false, 'ready while held');
+    assert.equal(page.clock.pending(), 0, 'holding left the armed timer');
+    scheduleSync(300);
+    await page.clock.advance(1000);
+    release();
+    release();
+    assert.equal(syncReady(), true, 'a second release held nothing more');
+    assert.equal(syncs, 1);
     delete globalThis.window;
     assert.equal(syncReady(), false, 'ready without a host');
+  });
+});
+
+describe('the full push after a key change', () => {
+  it('is due for the vault key it was marked under, until a push under that key is done', async () => {
+    await openVault();
+    assert.equal(pushAllDue(), false);
+    markPushAll();
+    const key = S.unlocked.vmk;
+    assert.equal(pushAllDue(), true);
+    S.unlocked = { ...S.unlocked, envelope: { ...S.unlocked.envelope } };
+    assert.equal(pushAllDue(), true, 'a save (same key, new envelope) ended it');
+    pushAllDone({});
+    assert.equal(pushAllDue(), true, 'a push under another key ended it');
+    pushAllDone(key);
+    assert.equal(pushAllDue(), false);
+    markPushAll();
+    wipeMemory();
+    assert.equal(pushAllDue(), false, 'due with no vault open');
   });
 });

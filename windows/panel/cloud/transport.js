@@ -41,9 +41,35 @@ export async function fb(command, args = {}) {
   return invoke(command, args);
 }
 
-/** A sync is possible: the host is there, a vault is open and an account is signed in. */
+// Syncs held back while a sign-in makes the account's vault this device's.
+let syncHolds = 0;
+
+/**
+ * Holds every sync back (syncReady answers false, the timer is cancelled)
+ * until the returned function is called: while a sign-in adopts the
+ * account's vault, no sync may check or write the vault key beside it.
+ */
+export function holdSyncs() {
+  syncHolds += 1;
+  cancelSync();
+  let released = false;
+  return () => {
+    if (released) return;
+    released = true;
+    syncHolds -= 1;
+  };
+}
+
+// The door is up (signing in, a passphrase): no sync runs behind it. The PIN
+// screen over an open vault does not count.
+const doorUp = () => S.screen === 'lock' && S.lockMode !== 'pin';
+
+/**
+ * A sync is possible: the host is there, a vault is open and an account is
+ * signed in; and no sign-in is adopting the account's vault, nor is the door up.
+ */
 export function syncReady() {
-  return !!shellInvoke() && !!S.unlocked && !!S.syncCred;
+  return !!shellInvoke() && !!S.unlocked && !!S.syncCred && syncHolds === 0 && !doorUp();
 }
 
 let syncTimer = 0;
@@ -54,7 +80,7 @@ export function scheduleSync(ms = 1500) {
   if (!syncReady()) return;
   syncTimer = later(() => {
     syncTimer = 0;
-    syncNow();
+    if (syncReady()) syncNow();
   }, ms);
 }
 
@@ -255,6 +281,50 @@ export async function listPage(path, pageToken = '') {
   if (!Array.isArray(documents) || !documents.every(isObject)) throw OFFLINE;
   const next = typeof page.nextPageToken === 'string' ? page.nextPageToken : '';
   return { documents, nextPageToken: next };
+}
+
+/**
+ * Every document of a collection, page after page. Fails when a page is
+ * unreadable, when a page token repeats, or after `maxPages` pages.
+ */
+export async function listDocs(path, maxPages = 1000) {
+  const documents = [];
+  const seen = new Set();
+  let token = '';
+  for (let pages = 0; pages < maxPages; pages++) {
+    const page = await listPage(path, token);
+    documents.push(...page.documents);
+    if (!page.nextPageToken) return documents;
+    if (seen.has(page.nextPageToken)) break;
+    seen.add(page.nextPageToken);
+    token = page.nextPageToken;
+  }
+  throw LISTING_LOOPS;
+}
+
+/** The failure of a listing whose pages do not end. */
+export const LISTING_LOOPS = 'the listing did not end';
+
+// --- a full push after the vault key changed ---------------------------------
+
+// The vault key (the open vault's CryptoKey) whose records must all go up once
+// more: set when this device's vault key changed (a join, a fresh start), as
+// the cloud's copies of equal stamps were sealed under another key.
+let pushAllFor = null;
+
+/** Notes that every local record must be pushed once under the open vault's key. */
+export function markPushAll() {
+  pushAllFor = S.unlocked?.vmk ?? null;
+}
+
+/** The next sync must push every local record (the open vault's key changed since the last full push). */
+export function pushAllDue() {
+  return !!pushAllFor && S.unlocked?.vmk === pushAllFor;
+}
+
+/** A sync pushed every local record under `vmk` (the key it ran with). */
+export function pushAllDone(vmk) {
+  if (pushAllFor === vmk) pushAllFor = null;
 }
 
 setCloud({ scheduleSync, cancelSync, syncReady, syncMessage });
