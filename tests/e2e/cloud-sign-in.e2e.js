@@ -13,6 +13,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { freshDirs, startApp } from './harness.js';
 import { KEY, keys, press, type, until } from './input.js';
 import { registerBrowser } from './sign-in/register.js';
+import { notNow } from './window-session.js';
 import { startStandIn } from '../cloud-standin/server.js';
 import { createVault, sealJson, unlockVault } from '../../shared/vault/src/vault.js';
 
@@ -170,6 +171,7 @@ test('a second device signs in from the Sync page and joins the first device’s
     two.rt(user.refreshToken);
     await press(two.app, '#lock-local');
     await until(() => shown(two.app), inVault, 'the offline vault', 15000);
+    await notNow(two.app);
     await press(two.app, '#side [data-nav="sync"]');
     await until(() => shown(two.app), (s) => s.card.some((t) => t.includes('Sign in to sync')), 'the sync card');
     standIn.clearLog();

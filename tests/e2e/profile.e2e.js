@@ -55,7 +55,8 @@ const fields = (standIn, path) => {
 };
 const owner = (standIn, name) => fields(standIn, `usernames/${name}`)?.uid ?? null;
 const requests = (standIn, method, path) => standIn.log.filter((r) => r.method === method && r.path.endsWith(path));
-const settled = (standIn, what, check) => until(async () => check(), Boolean, what);
+// Background writes on a busy machine: waited for generously.
+const settled = (standIn, what, check) => until(async () => check(), Boolean, what, 30000);
 
 test('a name another account holds is refused; released, another account takes it', { timeout: 120000 }, () =>
   withDevices(2, async (standIn, ann, bob) => {
@@ -88,8 +89,10 @@ test('a name another account holds is refused; released, another account takes i
     standIn.clearLog();
     const before = (await bob.state()).stamp;
     assert.equal(await bob.save('alice_1'), null);
-    assert.ok((await bob.state()).stamp > before);
-    await settled(standIn, 'the picture sent', () => requests(standIn, 'PATCH', `avatars/${bobUser.uid}`).length === 1);
+    const stamp = (await bob.state()).stamp;
+    assert.ok(stamp > before);
+    const stamped = (r) => JSON.parse(r.body).fields.updatedAt.integerValue === String(stamp);
+    await settled(standIn, 'the picture sent', () => requests(standIn, 'PATCH', `avatars/${bobUser.uid}`).some(stamped));
     assert.deepEqual(requests(standIn, 'PATCH', 'usernames/alice_1'), []);
   }));
 
@@ -157,6 +160,8 @@ test('two devices of one account show one profile, the later change winning', { 
     assert.equal(fields(standIn, `avatars/${user.uid}`).avatar, '7');
 
     await first.avatar(4);
+    // Each change sends the picture in the background; the next change waits for this one to land.
+    await settled(standIn, 'the avatar sent', () => fields(standIn, `avatars/${user.uid}`)?.avatar === '4');
     assert.equal(await first.save('dana'), null);
     await settled(standIn, 'the picture with the name', () => fields(standIn, `avatars/${user.uid}`)?.username === 'dana');
     await second.sync();

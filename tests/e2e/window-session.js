@@ -9,6 +9,16 @@ import { press, until } from './input.js';
 const NO_KEYRING = { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
 
 /**
+ * A vault just made here asks for a picture and a name once, 900 ms after it shows: waits for
+ * that sheet and answers "Not now", as a person would.
+ */
+export async function notNow(app) {
+  await until(() => app.evaluate(async () => !!document.querySelector('dialog.mine[open]')), Boolean, 'the picture and name sheet', 15000);
+  await press(app, 'dialog.mine .quiet');
+  await until(() => app.evaluate(async () => !document.querySelector('dialog')), Boolean, 'the sheet closed');
+}
+
+/**
  * The program with an empty vault open under openbox on a display of its own; keepSheet leaves
  * the "Make it yours" sheet of the new vault open.
  */
@@ -24,13 +34,8 @@ export async function withWindow(run, { env = {}, dirs, keepSheet = false } = {}
     await until(() => app.evaluate(async () => !!document.getElementById('lock-local')), Boolean, 'the door', 15000);
     await press(app, '#lock-local');
     await until(() => app.evaluate(async () => !document.getElementById('app').hidden), Boolean, 'the vault');
-    // A vault just made here asks for a picture and a name once: "Not now", as a person would
-    // (unless the test wants the sheet).
-    await until(() => app.evaluate(async () => !!document.querySelector('dialog.mine[open]')), Boolean, 'the picture and name sheet');
-    if (!keepSheet) {
-      await press(app, 'dialog.mine .quiet');
-      await until(() => app.evaluate(async () => !document.querySelector('dialog')), Boolean, 'the sheet closed');
-    }
+    if (keepSheet) await until(() => app.evaluate(async () => !!document.querySelector('dialog.mine[open]')), Boolean, 'the picture and name sheet');
+    else await notNow(app);
     const id = await until(async () => x('wmctrl', '-l', '-p').split('\n').map((l) => l.trim().split(/\s+/)).find((f) => Number(f[2]) === app.pid())?.[0], Boolean, 'the managed window');
     const state = () => x('xprop', '-id', id, '_NET_WM_STATE');
     const geometry = () => Object.fromEntries(x('xdotool', 'getwindowgeometry', '--shell', Number(id)).split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
