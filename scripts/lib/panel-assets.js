@@ -28,6 +28,7 @@ export const STYLE_SHEETS = [
   'windows/panel/app/edit-sheet.css',
   'windows/panel/app/side.css',
   'windows/panel/app/pages.css',
+  'windows/panel/app/profile.css',
   'windows/panel/import/import.css',
   'windows/panel/import/add.css',
   'windows/panel/backup/backup.css',

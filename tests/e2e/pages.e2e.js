@@ -43,7 +43,7 @@ async function open(app, id) {
 test('each page shows its heading and groups, and the sidebar marks it', { timeout: 120000 }, () =>
   withWindow(async ({ app }) => {
     const expected = {
-      profile: ['Profile', []],
+      profile: ['Profile', ['Picture', 'Name']],
       look: ['Appearance', ['Theme', 'Accounts', 'Window']],
       security: ['Security', ['Codes', 'Lock']],
       sync: ['Sync and backup', ['Sync', 'Backup']],

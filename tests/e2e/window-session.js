@@ -8,8 +8,21 @@ import { press, until } from './input.js';
 // No Secret Service: the vault key is kept under the device key.
 const NO_KEYRING = { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
 
-/** The program with an empty vault open under openbox on a display of its own. */
-export async function withWindow(run, { env = {}, dirs } = {}) {
+/**
+ * A vault just made here asks for a picture and a name once, 900 ms after it shows: waits for
+ * that sheet and answers "Not now", as a person would.
+ */
+export async function notNow(app) {
+  await until(() => app.evaluate(async () => !!document.querySelector('dialog.mine[open]')), Boolean, 'the picture and name sheet', 15000);
+  await press(app, 'dialog.mine .quiet');
+  await until(() => app.evaluate(async () => !document.querySelector('dialog')), Boolean, 'the sheet closed');
+}
+
+/**
+ * The program with an empty vault open under openbox on a display of its own; keepSheet leaves
+ * the "Make it yours" sheet of the new vault open.
+ */
+export async function withWindow(run, { env = {}, dirs, keepSheet = false } = {}) {
   const display = await startDisplay();
   const xenv = { ...process.env, ...display.env };
   const wm = spawn('openbox', [], { env: xenv, stdio: 'ignore' });
@@ -21,6 +34,8 @@ export async function withWindow(run, { env = {}, dirs } = {}) {
     await until(() => app.evaluate(async () => !!document.getElementById('lock-local')), Boolean, 'the door', 15000);
     await press(app, '#lock-local');
     await until(() => app.evaluate(async () => !document.getElementById('app').hidden), Boolean, 'the vault');
+    if (keepSheet) await until(() => app.evaluate(async () => !!document.querySelector('dialog.mine[open]')), Boolean, 'the picture and name sheet');
+    else await notNow(app);
     const id = await until(async () => x('wmctrl', '-l', '-p').split('\n').map((l) => l.trim().split(/\s+/)).find((f) => Number(f[2]) === app.pid())?.[0], Boolean, 'the managed window');
     const state = () => x('xprop', '-id', id, '_NET_WM_STATE');
     const geometry = () => Object.fromEntries(x('xdotool', 'getwindowgeometry', '--shell', Number(id)).split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));

@@ -154,7 +154,9 @@ TEST(CloudSend, RealTransfers) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(outcome(send_json(get(server.url("/slow")), local(400ms))), failed("offline"));
   auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, 400ms);
+  // libcurl checks its limit against its own millisecond clock and may give up a fraction of a
+  // millisecond early (seen: 399.8 ms).
+  EXPECT_GE(took, 395ms);
   EXPECT_LT(took, 1400ms);
 
   // Nothing listening: "offline" at once.

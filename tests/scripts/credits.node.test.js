@@ -18,11 +18,13 @@ const EMBEDDED = new Map([
   ['@fontsource/gabarito', 'Gabarito typeface'], ['@excalidraw/excalidraw', 'Excalifont'],
   ['@phosphor-icons/core', 'Phosphor Icons'], ['simple-icons', 'Simple Icons'],
   ['jsqr', 'jsQR'],
+  ['@dicebear/notionists', 'Notionists avatars, Zoish'], ['@dicebear/lorelei', 'Lorelei avatars, Lisa Wischofsky'],
 ]);
 // Credited without a line of their own in the build: GTK's and WebKitGTK's base library.
 const IMPLIED = ['GLib'];
-// Packages that only build or test the program.
-const TOOLS = ['@eslint/js', 'esbuild', 'eslint', 'fast-check', 'globals', 'otpauth', 'qrcode', 'subset-font'];
+// Packages that only build or test the program (the avatar styles' drawing code among them:
+// only the pictures it draws reach the page).
+const TOOLS = ['@eslint/js', 'esbuild', 'eslint', 'fast-check', 'globals', 'otpauth', 'qrcode', 'subset-font', '@dicebear/core'];
 
 test('the credits hold a row for each library linked and each asset embedded, and no other', () => {
   const modules = /pkg_check_modules\(DEPS REQUIRED IMPORTED_TARGET\s+([^)]+)\)/.exec(cmake)[1].trim().split(/\s+/);
@@ -37,4 +39,6 @@ test('the credits hold a row for each library linked and each asset embedded, an
   for (const [what, licence] of rows) assert.ok(licence, what);
   assert.equal(rows.get('Gabarito typeface'), 'SIL OFL 1.1');
   assert.equal(rows.get('Excalifont'), 'SIL OFL 1.1');
+  assert.equal(rows.get('Notionists avatars, Zoish'), 'CC0');
+  assert.equal(rows.get('Lorelei avatars, Lisa Wischofsky'), 'CC0');
 });

@@ -1,5 +1,5 @@
 // What this build ships and links, with each licence, for the Licenses page: the page's own
-// typefaces, icon sets and brand marks ("Design"), and the libraries the program is built on
+// typefaces, icon sets, brand marks and avatar designs ("Design"), and the libraries the program is built on
 // ("Libraries": the host's GTK, WebKitGTK and the other system libraries it links, the JSON
 // reader compiled into it, the QR decoder bundled into the page). Each group is [name, rows];
 // each row [what, licence].
@@ -10,6 +10,8 @@ export const CREDITS = Object.freeze([
     ['Excalifont', 'SIL OFL 1.1'],
     ['Phosphor Icons', 'MIT'],
     ['Simple Icons', 'CC0'],
+    ['Notionists avatars, Zoish', 'CC0'],
+    ['Lorelei avatars, Lisa Wischofsky', 'CC0'],
   ]],
   ['Libraries', [
     ['GTK', 'LGPL 2.1 or later'],

@@ -1,14 +1,14 @@
 // The settings and information pages in the main screen's content column:
 // the page framework (a page is drawn again only when what it shows
-// changed, keeping focus and scroll), Profile, Appearance, Security, What's
+// changed, keeping focus and scroll), Appearance, Security, What's
 // next, Help and about, and Licenses; and three names of the screen
 // contract: renderSync, applyUi and syncBusy. Sync and backup and the join
-// dialog are in sync-page.js.
+// dialog are in sync-page.js, Profile in profile-page.js.
 
 import {
   S, DEVICE, UI_DEFAULTS, THEME_NAMES, setScreens, saveUi, themeNow, toast, ask, render, tick,
   pinOn, checkPin, savePin, pinUntil, wipeDevice, flushClipboard, showLock, realCount, backupDue,
-  writeClipboard, openUrl, paintAvatar, makeItYours, later, cancel,
+  writeClipboard, openUrl, later, cancel,
 } from '../core/index.js';
 import {
   $, h, icon, plural, row, switchRow, segmented, groupLabel, tileIcon, openSheet, pinPad, choosePin, sketch, drawOn,
@@ -25,6 +25,7 @@ import { win, setOnTop, autostart, checkUpdate, installUpdate, onWindowChange } 
 import { syncPage, syncWait, openJoin, syncBusyState } from './sync-page.js';
 import { SHIPPED, ROADMAP, FAQ, KEYS, THEME_MINI, SUPPORT_EMAIL } from './about.js';
 import { CREDITS } from './credits.js';
+import { profilePage, forgetNameDraft } from './profile-page.js';
 
 const COUNTDOWN = 5;
 
@@ -49,17 +50,6 @@ function prefHere(key, value) {
 
 function card(...rows) {
   return h('div.card', rows);
-}
-
-// ---- Profile ---------------------------------------------------------------
-
-function profilePage() {
-  const avatar = h('span.avatar.big');
-  paintAvatar(avatar, S.ui.avatar);
-  return [
-    card(h('div.row.profile', avatar, h('span.grow', h('b.clip', S.ui.username || 'Your vault'), h('span.cap', S.syncCred ? 'Signed in' : `On this ${DEVICE} only`)))),
-    card(row({ icon: 'f-user-circle', hue: 'violet', label: 'Picture and name', go: () => makeItYours() })),
-  ];
 }
 
 // ---- Appearance -------------------------------------------------------------
@@ -404,6 +394,7 @@ export function paintPage(entering = false, force = false) {
 export function showPage(id) {
   if (!PAGES.has(id)) return;
   S.page = id;
+  if (id === 'profile') forgetNameDraft();
   if (id === 'sync' && backupDue()) {
     S.ui.backupSeen = realCount();
     saveUi();

@@ -74,11 +74,11 @@ function filterTo(kind, tag = null) {
 function paintMe() {
   const state = syncState();
   const who = S.ui.username || 'Your vault';
-  keep($('me'), [who, S.ui.avatar, state], () => {
+  keep($('me'), [who, S.ui.avatar, S.ui.profileStamp, state], () => {
     const me = $('me');
     me.setAttribute('aria-label', `Profile, ${S.ui.username || 'your vault'}, ${state.words}`);
     const avatar = h('span.avatar');
-    paintAvatar(avatar, S.ui.avatar);
+    paintAvatar(avatar);
     return [
       avatar,
       h('i.state-dot', { css: { '--h': `var(--${state.hue})` } }),

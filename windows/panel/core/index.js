@@ -2,7 +2,7 @@
 
 export { now, monotonic, later, cancel, sleep, setClock } from './clock.js';
 export {
-  S, UI_DEFAULTS, VAULT_KEY, UI_KEY, PIN_KEY, PHOTO_KEY, KEEP_DB, KEEP_DB_VERSION, KEEP_STORE,
+  S, UI_DEFAULTS, VAULT_KEY, UI_KEY, PIN_KEY, PHOTO_KEY, OLD_NAMES_KEY, KEEP_DB, KEEP_DB_VERSION, KEEP_STORE,
   REVEAL_SECONDS, CLIPBOARD_CLEAR_SECONDS, EXPIRING_SECONDS, THEME_NAMES, DARK_THEMES, VIEWS, SORTS,
   syncStart, isOpen, vaultGen, nextVaultGen,
 } from './state.js';

@@ -9,6 +9,8 @@ export const VAULT_KEY = 'quorvane.vault.v1';
 export const UI_KEY = 'quorvane.ui.v1';
 export const PIN_KEY = 'quorvane.pin.v1';
 export const PHOTO_KEY = 'quorvane.photo.v1';
+/** Usernames given up whose release failed, as [uid, name] pairs, for the profile sync to retry. */
+export const OLD_NAMES_KEY = 'quorvane.oldnames.v1';
 
 // The indexed database that keeps the device key (and the kept keys of 1.x).
 export const KEEP_DB = 'quorvane.keep';

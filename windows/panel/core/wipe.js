@@ -1,7 +1,7 @@
 // Forgetting the vault: in memory (wipeMemory), on this device (wipeDevice),
 // and signing out after a last sync.
 
-import { S, VAULT_KEY, PHOTO_KEY, syncStart, nextVaultGen, vaultGen } from './state.js';
+import { S, VAULT_KEY, PHOTO_KEY, OLD_NAMES_KEY, syncStart, nextVaultGen, vaultGen } from './state.js';
 import { removeLocal } from './storage.js';
 import { saveUi } from './prefs.js';
 import { cancel, now, sleep } from './clock.js';
@@ -39,8 +39,8 @@ export function wipeMemory() {
 }
 
 /**
- * Removes this device's vault, its 1.x kept keys, the PIN, the photo and the
- * per-vault preferences, then forgets the vault in memory. The device key
+ * Removes this device's vault, its 1.x kept keys, the PIN, the photo, the
+ * usernames left to release and the per-vault preferences, then forgets the vault in memory. The device key
  * stays: it wraps nothing once the vault is gone.
  */
 export function wipeDevice() {
@@ -55,6 +55,7 @@ export function wipeDevice() {
   for (const [key, value] of Object.entries(PER_VAULT_UI)) S.ui[key] = value;
   try {
     removeLocal(PHOTO_KEY);
+    removeLocal(OLD_NAMES_KEY);
   } catch {
     // As above.
   }
