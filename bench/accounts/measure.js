@@ -15,45 +15,26 @@ const NO_KEYRING = { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
 /** The targets, in milliseconds: a frame for a redraw or a repaint, a quarter second for building every row. */
 export const ACCOUNTS_LIMITS = { same: 16, full: 250, cells: 16 };
 
-// In the page: presses timed to the end of the layout after them. `which`: 'redraws' (a redraw
-// with nothing changed, the repaint of every cell, the full redraws) or 'cells' (the repaint alone).
-async function timeInPage(rounds, which) {
+// In the page: one press timed to the end of the layout after it ('same': a filter chip pressed
+// again; 'hide': Hide codes; 'Tiles' or 'List': the view changed), then a pause.
+async function timeInPage(what) {
   const list = document.getElementById('list');
-  const timed = (act) => {
-    const start = performance.now();
-    act();
-    void list.offsetHeight;
-    return performance.now() - start;
-  };
-  const settle = () => new Promise((resolve) => setTimeout(resolve, 60));
-  const viewTo = (label) => () => {
+  const start = performance.now();
+  if (what === 'same') document.querySelector('#chips .chip').click();
+  else if (what === 'hide') document.getElementById('hide').click();
+  else {
     document.getElementById('view').click();
-    [...document.querySelectorAll('.menu:popover-open button')].find((b) => b.textContent.trim() === label).click();
-  };
-  const all = () => document.querySelector('#chips .chip').click();
-  const hide = () => document.getElementById('hide').click();
-  const out = { same: [], full: [], cells: [] };
-  for (let i = 0; i < rounds; i++) {
-    if (which === 'redraws') {
-      out.same.push(timed(all));
-      await settle();
-    }
-    out.cells.push(timed(hide));
-    await settle();
-    out.cells.push(timed(hide));
-    await settle();
-    if (which === 'redraws') {
-      out.full.push(timed(viewTo('Tiles')));
-      await settle();
-      out.full.push(timed(viewTo('List')));
-      await settle();
-    }
+    [...document.querySelectorAll('.menu:popover-open button')].find((b) => b.textContent.trim() === what).click();
   }
-  return {
-    rows: document.querySelectorAll('#list .acct').length,
-    filled: document.querySelectorAll('#list .acct .cells').length,
-    ...out,
-  };
+  void list.offsetHeight;
+  const ms = performance.now() - start;
+  await new Promise((resolve) => setTimeout(resolve, 60));
+  return ms;
+}
+
+// In the page: how many rows the list holds and how many show a code.
+async function countRows() {
+  return [document.querySelectorAll('#list .acct').length, document.querySelectorAll('#list .acct .cells').length];
 }
 
 // In the page: up to 20 screens further down, a pause after each for the rows to fill in; true
@@ -74,19 +55,22 @@ export async function measureAccounts({ accounts = 1000, rounds = 7 } = {}) {
   try {
     await seedVault(app, rfcAccounts(accounts), { ui: { view: 'list', calm: true } });
     await until(() => app.evaluate(async () => document.querySelectorAll('#list .acct .cells[data-code]').length), (n) => n > 0, 'the codes', 60000);
-    const timings = async (which) => {
-      const each = [];
-      for (let r = 0; r < rounds; r++) each.push(await app.evaluate(timeInPage, 1, which));
-      const key = (name) => each.flatMap((one) => one[name]);
-      return { ...each.at(-1), same: key('same'), full: key('full'), cells: key('cells') };
-    };
-    const got = await timings('redraws');
+    const time = (what) => app.evaluate(timeInPage, what);
+    const got = { same: [], full: [], cells: [] };
+    for (let r = 0; r < rounds; r++) {
+      got.same.push(await time('same'));
+      got.cells.push(await time('hide'), await time('hide'));
+      got.full.push(await time('Tiles'), await time('List'));
+    }
+    const [shown] = await app.evaluate(countRows);
     // Every row filled in: the list scrolled through to its end, a screen at a time.
-    for (let screens = 0; screens < accounts && !(await app.evaluate(scrollOn)); screens++);
-    const all = await timings('cells');
+    for (let steps = 0; steps < accounts && !(await app.evaluate(scrollOn)); steps++);
+    const all = { cells: [] };
+    for (let r = 0; r < rounds; r++) all.cells.push(await time('hide'), await time('hide'));
+    const [, filled] = await app.evaluate(countRows);
     const problems = [];
-    if (got.rows !== accounts) problems.push(`the list showed ${got.rows} of ${accounts} accounts`);
-    if (all.filled !== accounts) problems.push(`after scrolling through, ${all.filled} of ${accounts} rows showed a code`);
+    if (shown !== accounts) problems.push(`the list showed ${shown} of ${accounts} accounts`);
+    if (filled !== accounts) problems.push(`after scrolling through, ${filled} of ${accounts} rows showed a code`);
     const n = accounts.toLocaleString('en');
     return {
       rows: [

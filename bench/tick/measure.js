@@ -28,6 +28,8 @@ export async function measureTick({ accounts: n = 1000, rounds = 21, where, limi
   const everyStep = { rounds, prepare: () => (wall += LONGEST_PERIOD_MS) };
   try {
     S.ui.showNext = false;
+    // Warm-up, not timed: the engine's crypto threads started, the code compiled, the keys made.
+    await sample(() => tick(), { ...everyStep, rounds: 5 });
     const changed = await sample(() => tick(), everyStep);
     check('code');
     const unchanged = await sample(() => tick(), { rounds });
