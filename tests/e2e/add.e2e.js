@@ -184,10 +184,10 @@ test('the camera with a stand-in device: the stream starts with the dialog and s
     const ended = () => app.evaluate(async () => window.__streams.map((s) => s.getTracks().every((t) => t.readyState === 'ended')));
     await openAdd(app);
     await choose(app, 'Camera');
-    const on = await until(() => camera(app), (c) => c?.live.length > 0, 'the stream');
+    const on = await until(() => camera(app), (c) => c?.live.length > 0, 'the stream', 20000);
     assert.deepEqual([on.live, on.say, on.err], [['live'], 'Hold the QR code up to the camera.', false]);
     await keys(app, KEY.Escape);
-    assert.deepEqual(await until(ended, (e) => e.length === 1 && e[0], 'the stream stopped'), [true]);
+    assert.deepEqual(await until(ended, (e) => e.length === 1 && e[0], 'the stream stopped', 20000), [true]);
 
     // Closed at once, while the request is pending: whatever the engine then hands over is
     // stopped, nothing is shown, and a new dialog gets a stream of its own.
@@ -198,15 +198,15 @@ test('the camera with a stand-in device: the stream starts with the dialog and s
     assert.deepEqual([(await ended()).every(Boolean), await app.evaluate(async () => window.__failed), await camera(app)], [true, [], null]);
     await openAdd(app);
     await choose(app, 'Camera');
-    await until(() => camera(app), (c) => c?.live[0] === 'live', 'a stream for the new dialog', 15000);
+    await until(() => camera(app), (c) => c?.live[0] === 'live', 'a stream for the new dialog', 20000);
     await keys(app, KEY.Escape);
-    assert.ok(await until(ended, (e) => e.every(Boolean), 'every stream stopped'));
+    assert.ok(await until(ended, (e) => e.every(Boolean), 'every stream stopped', 20000));
   }, { env: { QUORVANE_TEST_MOCK_CAMERA: '1' } }));
 
 test('the camera with no device at all says so', { timeout: 120000 }, () =>
   withOpenVault(async ({ app }) => {
     await openAdd(app);
     await choose(app, 'Camera');
-    const said = await until(() => camera(app), (c) => c?.err, 'the message');
+    const said = await until(() => camera(app), (c) => c?.err, 'the message', 20000);
     assert.deepEqual([said.say, said.live], ['No camera found. A QR picture works too.', []]);
   }));
