@@ -235,7 +235,7 @@ test('the join dialog: a wrong passphrase is refused, the right one joins this d
     assert.deepEqual(opened.data.accounts.map((a) => a.id), ['acc1']);
   }));
 
-test('the join dialog’s "Forgot it?" sets the synced vault aside and makes this device’s the account’s', { timeout: 240000 }, () =>
+test('the join dialog’s "Forgot it?" sets the synced vault aside and makes this device’s the account’s; another device follows', { timeout: 240000 }, () =>
   withCloud(async (standIn, made) => {
     const user = await oldPassphraseAccount(standIn, 'fresh@example.com', 'lost for good');
     standIn.putDocument(`users/${user.uid}/records/old1`, { nonce: { stringValue: 'n' }, ct: { stringValue: 'c' }, updatedAt: { integerValue: '9' }, deleted: { booleanValue: false } });
@@ -257,18 +257,20 @@ test('the join dialog’s "Forgot it?" sets the synced vault aside and makes thi
     assert.equal(standIn.documentPaths().filter((p) => /\/records\/old-[0-9a-z]+$/.test(p)).length, 1);
     const stored = await until(() => shown(app), (s) => JSON.parse(s.stored).wrappedVmk.ct === JSON.parse(doc.wrappedVmk.stringValue).ct, 'the new wrapping saved', 20000);
     await holdsAccountVault(standIn, user, stored.stored);
+
+    // Another device follows: its check joins the new vault silently with the new server key.
+    const other = await device(standIn, made);
+    await other.app.loadModule('tests/e2e/pages/join-entry.js');
+    const followed = await other.app.evaluate(async (u) => __test__.signInAndCheck(u), { ...user, accounts: [{ ...ACCOUNTS[0], id: 'acc2' }] });
+    assert.deepEqual(followed, { same: true, join: false });
+    assert.deepEqual((await other.app.evaluate(async () => __test__.state())).accounts, ['acc2']);
+    const theirs = await until(() => shown(other.app), (s) => s.stored && JSON.parse(s.stored).wrappedVmk.ct === JSON.parse(doc.wrappedVmk.stringValue).ct, 'the followed vault saved', 20000);
+    await holdsAccountVault(standIn, user, theirs.stored);
   }));
 
 test('an account wrapped under an old passphrase: the door asks once, then the account moves to a server key', { timeout: 240000 }, () =>
   withCloud(async (standIn, made) => {
-    const user = standIn.mintUser({ email: 'old@example.com' });
-    const old = await createVault('correct horse battery', { accounts: [] });
-    standIn.putDocument(`users/${user.uid}`, {
-      kdf: { stringValue: JSON.stringify(old.envelope.kdf) },
-      wrappedVmk: { stringValue: JSON.stringify(old.envelope.wrappedVmk) },
-      probe: { stringValue: JSON.stringify(await sealJson(old, PROBE_MARKER)) },
-      updatedAt: { integerValue: '1' },
-    });
+    const user = await oldPassphraseAccount(standIn, 'old@example.com', 'correct horse battery');
     const { app, rt } = await device(standIn, made);
     rt(user.refreshToken);
     await press(app, '#lock [data-provider="github"]');
