@@ -36,8 +36,23 @@ export function whereIs(app, selector) {
   }, selector);
 }
 
-/** A real pointer press at a point of the window, or at the middle of the element a selector finds. */
+/** Whether the first visible element a selector finds, and everything it sits in, has stopped moving. */
+function atRest(app, selector) {
+  return app.evaluate(async (css) => {
+    const node = [...document.querySelectorAll(css)].find((each) => each.getClientRects().length > 0);
+    const moving = (each) =>
+      each.getAnimations().some((a) => a.playState === 'running' && Number.isFinite(a.effect?.getComputedTiming().endTime));
+    for (let each = node; each instanceof Element; each = each.parentElement) if (moving(each)) return false;
+    return true;
+  }, selector);
+}
+
+/**
+ * A real pointer press at a point of the window, or at the middle of the element a selector finds
+ * once it stands still (as a person aims at what they see: not at a button still gliding in).
+ */
 export async function press(app, at, button = 0) {
+  if (typeof at === 'string') await until(() => atRest(app, at), Boolean, `${at} at rest`, 3000).catch(() => {});
   const point = typeof at === 'string' ? await whereIs(app, at) : at;
   if (!point) throw new Error(`nothing to press at ${at}`);
   await app.request('POST', '/actions', {

@@ -47,7 +47,7 @@ async function markSwitch(app, index) {
 }
 
 test('the window buttons minimise, maximise, restore and close the real window', { timeout: 120000 }, () =>
-  withWindow(async ({ app, id, x, state }) => {
+  withWindow(async ({ app, id, x, state, geometry }) => {
     assert.equal((await shown(app)).max, 'Maximise');
     await press(app, '#wc-max');
     await until(state, (s) => s.includes('_NET_WM_STATE_MAXIMIZED_VERT') && s.includes('_NET_WM_STATE_MAXIMIZED_HORZ'), 'maximised');
@@ -61,14 +61,23 @@ test('the window buttons minimise, maximise, restore and close the real window',
     x('wmctrl', '-i', '-a', id);
     await until(state, (s) => !s.includes('_NET_WM_STATE_HIDDEN'), 'shown again');
 
+    // The close goes through the real pointer: a driver's press would wait for an answer from a
+    // program that is ending.
+    const close = await whereIs(app, '#wc-close');
+    const window = geometry();
+    x('xdotool', 'mousemove', window.X + close.x, window.Y + close.y);
     const pressed = Date.now();
-    await press(app, '#wc-close').catch(() => {});
+    x('xdotool', 'click', 1);
     assert.equal(await app.exitCode(), 0);
     assert.ok(Date.now() - pressed < 1500, 'the page let the window go before the host’s limit');
   }));
 
 test('the drag strip moves the window, and a button inside a drag region still takes its click', { timeout: 120000 }, () =>
   withWindow(async ({ app, x, geometry }) => {
+    // The accounts page's header shows once there are accounts.
+    await reduceMotion(app);
+    await press(app, '#list button.link');
+    await until(() => whereIs(app, '#hide'), Boolean, 'the accounts header');
     const before = geometry();
     // A real pointer: press on the top strip, move, let go.
     const strip = await app.evaluate(async () => {
@@ -82,7 +91,15 @@ test('the drag strip moves the window, and a button inside a drag region still t
       await sleep(30);
     }
     x('xdotool', 'mouseup', 1);
-    const moved = await until(geometry, (g) => g.X !== before.X || g.Y !== before.Y, 'the window moved');
+    // The window manager may still be moving the window when it first reports a new place.
+    let last = null;
+    const moved = await until(async () => {
+      await sleep(150);
+      const now = geometry();
+      const still = last && now.X === last.X && now.Y === last.Y && (now.X !== before.X || now.Y !== before.Y);
+      last = now;
+      return still ? now : null;
+    }, Boolean, 'the window moved and at rest');
     assert.ok(Math.abs(moved.X - before.X - 120) <= 20 && Math.abs(moved.Y - before.Y - 64) <= 20, JSON.stringify({ before, moved }));
 
     // The hide button sits in the accounts page's header, itself a drag region.
@@ -187,34 +204,33 @@ test('Delete vault counts down from 5, can be kept, and then erases the vault', 
 
 test('the sidebar folds by choice, folds by itself when narrow, and lies over the page until a click elsewhere', { timeout: 120000 }, () =>
   withWindow(async ({ app, id, x }) => {
+    await reduceMotion(app);
     assert.equal((await shown(app)).side, 'open');
     await keys(app, [KEY.Control, 'b']);
     await until(() => shown(app), (s) => s.side === 'rail', 'folded');
-    await foldSettled(app); // the fold button moves to its folded place
     assert.equal(await app.evaluate(async () => JSON.parse(localStorage.getItem('quorvane.ui.v1')).rail), true);
     await press(app, '#fold');
     await until(() => shown(app), (s) => s.side === 'open', 'open again', 15000);
 
     x('wmctrl', '-i', '-r', id, '-e', '0,-1,-1,800,640');
     await until(() => shown(app), (s) => s.side === 'rail', 'folded in a narrow window');
-    await foldSettled(app);
     await press(app, '#fold');
     await until(() => shown(app), (s) => s.side === 'over', 'over the page');
-    await foldSettled(app);
     await press(app, '#list');
     await until(() => shown(app), (s) => s.side === 'rail', 'folded by a click elsewhere');
   }));
 
-/** Waits until the fold button stays in one place (it moves as the sidebar folds). */
-async function foldSettled(app) {
-  let last = '';
-  await until(async () => {
-    await sleep(200);
-    const now = JSON.stringify(await whereIs(app, '#fold'));
-    const still = now === last;
-    last = now;
-    return still;
-  }, Boolean, 'the fold button at rest');
+/**
+ * Turns on Reduce motion and reloads: buttons glide in and the fold button glides as the sidebar
+ * folds, and on a busy machine the glides' frames can come too slowly to tell where they stop.
+ */
+async function reduceMotion(app) {
+  await app.evaluate(async () => {
+    const ui = JSON.parse(localStorage.getItem('quorvane.ui.v1') ?? '{}');
+    localStorage.setItem('quorvane.ui.v1', JSON.stringify({ ...ui, calm: true }));
+    location.reload();
+  });
+  await until(() => app.evaluate(async () => !document.getElementById('app').hidden && document.documentElement.classList.contains('calm')), Boolean, 'the main screen, calm', 15000);
 }
 
 /** A test installer: records that it ran. */

@@ -139,7 +139,7 @@ function lookPage() {
   const sw = (label, key, glyph, hue) => switchRow({ icon: glyph, hue, label, on: !!S.ui[key], set: (on) => prefHere(key, on) });
   return [
     groupLabel('Theme'),
-    h('div.card.look', themePicker(), h('div.row', tileIcon('f-palette', 'violet'), h('span.grow', 'Accent colour'), accentPicker())),
+    h('div.card.theme-card', themePicker(), h('div.row', tileIcon('f-palette', 'violet'), h('span.grow', 'Accent colour'), accentPicker())),
     groupLabel('Accounts'),
     h(
       'div.card.two',

@@ -35,6 +35,9 @@ export function syncState() {
 /** Folds the sidebar to its icons, lays it over the page, or opens it, as the window and the preference say. */
 export function paintFold() {
   const narrow = narrowQuery.matches;
+  // Only a narrow window lays the sidebar over the page; a wider one forgets that state, so the
+  // next narrowing starts folded.
+  if (!narrow) sideOver = false;
   const folded = narrow ? !sideOver : !!S.ui.rail;
   document.documentElement.dataset.side = folded ? 'rail' : narrow ? 'over' : 'open';
   const words = folded ? 'Open the sidebar' : 'Shrink the sidebar';
@@ -185,10 +188,9 @@ export function paintSide() {
 /** Wires the sidebar once: the fold button, the narrow window, clicks that fold an over-lying sidebar. */
 function wireSide() {
   $('fold').onclick = foldSide;
-  narrowQuery.addEventListener('change', () => {
-    sideOver = false;
-    paintFold();
-  });
+  // Not resetting here: a resize may have drawn the narrow layout before this event arrives, and
+  // a press on the fold button made in between must stand.
+  narrowQuery.addEventListener('change', paintFold);
   document.addEventListener(
     'click',
     (event) => {
