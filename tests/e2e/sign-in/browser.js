@@ -7,7 +7,7 @@
 // $QUORVANE_TEST_BROWSER_RT_FILE, when set, names a file whose text is the refresh token to hand
 // back (read when the page is followed, so a test can change it between sign-ins); and
 // $QUORVANE_TEST_BROWSER_HOLD_FILE a file that must exist before it hands back (as a person
-// still busy in the browser), waited for up to a minute.
+// still busy in the browser), waited for up to three minutes.
 import { appendFileSync, existsSync, readFileSync, statSync } from 'node:fs';
 import { request } from 'node:http';
 import { fileURLToPath } from 'node:url';
@@ -41,7 +41,7 @@ try {
   const url = new URL(target);
   Object.assign(seen, { target, host: url.host, keys: [...url.searchParams.keys()] });
   const hold = process.env.QUORVANE_TEST_BROWSER_HOLD_FILE;
-  for (let waited = 0; hold && !existsSync(hold) && waited < 60000; waited += 100) await sleep(100);
+  for (let waited = 0; hold && !existsSync(hold) && waited < 180000; waited += 100) await sleep(100);
   if (url.searchParams.get('provider') !== process.env.QUORVANE_TEST_BROWSER_SILENT_PROVIDER) {
     const rtFile = process.env.QUORVANE_TEST_BROWSER_RT_FILE;
     const rt = rtFile ? readFileSync(rtFile, 'utf8').trim() : process.env.QUORVANE_TEST_BROWSER_RT;

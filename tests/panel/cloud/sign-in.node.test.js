@@ -80,6 +80,15 @@ describe('the provider checks', () => {
     }
   });
 
+  it('keeps nothing when the lookup’s answer is cut', async () => {
+    const page = await door();
+    page.host.signIns.push(standIn.mintUser().refreshToken);
+    const real = page.host.commands.fb_auth;
+    page.host.commands.fb_auth = async (args) => (args.action === 'lookup' ? null : real(args));
+    await assert.rejects(providerAuth('google', authGen()), (e) => e === 'offline');
+    assert.deepEqual([S.syncCred, S.sync.token], [null, '']);
+  });
+
   it('keeps nothing of an exchange answer that is cut or incomplete', async () => {
     for (const answer of [null, { id_token: 'x', user_id: 'u', expires_in: '0' }, { id_token: '', user_id: 'u', expires_in: '3600' }]) {
       const page = await door();
