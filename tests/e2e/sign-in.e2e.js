@@ -5,35 +5,12 @@
 // still runs.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { connect } from 'node:net';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { freshDirs, startApp } from './harness.js';
 import { eventually } from './desktop.js';
-
-const BROWSER = fileURLToPath(new URL('./sign-in/browser.js', import.meta.url));
-
-// Registers the stand-in as the default handler for web pages and https addresses.
-function registerBrowser(dirs) {
-  const applications = join(dirs.data, 'applications');
-  mkdirSync(applications, { recursive: true });
-  writeFileSync(join(applications, 'quorvane-test-browser.desktop'), [
-    '[Desktop Entry]',
-    'Type=Application',
-    'Name=Stand-in browser',
-    `Exec="${process.execPath}" "${BROWSER}" %u`,
-    'MimeType=text/html;x-scheme-handler/https;',
-    'NoDisplay=true',
-    '',
-  ].join('\n'));
-  writeFileSync(join(dirs.config, 'mimeapps.list'), [
-    '[Default Applications]',
-    'text/html=quorvane-test-browser.desktop',
-    'x-scheme-handler/https=quorvane-test-browser.desktop',
-    '',
-  ].join('\n'));
-}
+import { registerBrowser } from './sign-in/register.js';
 
 function refuses(port) {
   return new Promise((resolve) => {

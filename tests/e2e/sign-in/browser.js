@@ -4,7 +4,11 @@
 // For the provider named in $QUORVANE_TEST_BROWSER_SILENT_PROVIDER it hands nothing back, as
 // when the person closes the page. It writes what it saw as one JSON line to $QUORVANE_TEST_BROWSER_LOG, then stays up for a
 // while, as a browser does, so the test can see the port close while it still runs.
-import { appendFileSync, readFileSync, statSync } from 'node:fs';
+// $QUORVANE_TEST_BROWSER_RT_FILE, when set, names a file whose text is the refresh token to hand
+// back (read when the page is followed, so a test can change it between sign-ins); and
+// $QUORVANE_TEST_BROWSER_HOLD_FILE a file that must exist before it hands back (as a person
+// still busy in the browser), waited for up to a minute.
+import { appendFileSync, existsSync, readFileSync, statSync } from 'node:fs';
 import { request } from 'node:http';
 import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -36,8 +40,12 @@ try {
   const target = /http-equiv=refresh content="0;url=([^"]*)"/.exec(page)[1].replaceAll('&amp;', '&');
   const url = new URL(target);
   Object.assign(seen, { target, host: url.host, keys: [...url.searchParams.keys()] });
+  const hold = process.env.QUORVANE_TEST_BROWSER_HOLD_FILE;
+  for (let waited = 0; hold && !existsSync(hold) && waited < 60000; waited += 100) await sleep(100);
   if (url.searchParams.get('provider') !== process.env.QUORVANE_TEST_BROWSER_SILENT_PROVIDER) {
-    const body = `state=${url.searchParams.get('state')}&rt=${encodeURIComponent(process.env.QUORVANE_TEST_BROWSER_RT)}`;
+    const rtFile = process.env.QUORVANE_TEST_BROWSER_RT_FILE;
+    const rt = rtFile ? readFileSync(rtFile, 'utf8').trim() : process.env.QUORVANE_TEST_BROWSER_RT;
+    const body = `state=${url.searchParams.get('state')}&rt=${encodeURIComponent(rt)}`;
     seen.reply = await post(Number(url.searchParams.get('port')), body);
   }
 } catch (error) {

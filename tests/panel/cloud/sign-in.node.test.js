@@ -116,13 +116,22 @@ describe('the door', () => {
       const page = await door();
       page.host.signIns.push(answer);
       await signInWith(provider);
-      assert.deepEqual(page.seen.locks.at(-1), ['signin', sentence]);
+      assert.deepEqual(page.seen.errors, ['', sentence]);
+      assert.deepEqual(page.seen.locks, [], 'the door was drawn again');
       assert.equal(S.syncCred, null);
     }
     const page = await door();
     page.host.signIns.push(standIn.mintUser({ provider: 'google.com' }).refreshToken);
     await signInWith('github');
-    assert.deepEqual(page.seen.locks.at(-1), ['signin', 'GitHub sign-in isn’t available yet.']);
+    assert.deepEqual(page.seen.errors.at(-1), 'GitHub sign-in isn’t available yet.');
+    // A door that another form replaced meanwhile is drawn again with the sentence.
+    const gone = await door();
+    gone.host.signIns.push(() => {
+      S.lockMode = 'unlock';
+      return new Error('cancelled');
+    });
+    await signInWith('google');
+    assert.deepEqual(gone.seen.locks.at(-1), ['unlock', 'Google sign-in was cancelled.']);
   });
 
   it('Cancel drops a late hand-back: the exchange and lookup still run, nothing is taken, no screen changes', async () => {

@@ -117,7 +117,11 @@ export async function signInWith(provider) {
     if (!(await adopt(gen))) return;
     enterApp();
   } catch (error) {
-    if (current(gen)) showLock(S.lockMode, authError(error, nameOf(provider)));
+    if (!current(gen)) return;
+    // The sign-in form still up takes the sentence on its error line; the door is drawn
+    // again (with it) only when another form replaced it.
+    if (S.screen === 'lock' && S.lockMode === 'signin') lockError(authError(error, nameOf(provider)));
+    else showLock(S.lockMode, authError(error, nameOf(provider)));
   } finally {
     if (current(gen)) lockBusy(null);
   }
