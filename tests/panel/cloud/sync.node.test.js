@@ -199,6 +199,21 @@ describe('a sync run', () => {
     assert.deepEqual(writes(), []);
   });
 
+  it('runs to its end when the token refresh hands out a new refresh token', async () => {
+    const rotating = await startStandIn({ rotateRefreshTokens: true });
+    try {
+      const page = await device([account('a', 10), account('b', 10)]);
+      user = rotating.mintUser({ email: 'ada@example.com', provider: 'password' });
+      S.syncCred = { ...S.syncCred, uid: user.uid, refreshToken: user.refreshToken };
+      addCloud(page.host, rotating);
+      await syncNow();
+      assert.deepEqual([S.sync.error, S.sync.lastSync > 0, S.syncCred.refreshToken !== user.refreshToken], ['', true, true]);
+      assert.equal(rotating.documentPaths().filter((p) => p.includes('/records/')).length, 2);
+    } finally {
+      await rotating.close();
+    }
+  });
+
   it('drops a run asked for while one runs', async () => {
     await device([account('a', 10)]);
     const first = syncNow();

@@ -26,7 +26,7 @@ export async function remoteRecords() {
 }
 
 // The run was overtaken: the vault in memory was forgotten or replaced, or
-// the sign-in changed. It ends quietly; the next run starts afresh.
+// another account signed in (or none). It ends quietly; the next run starts afresh.
 const OVERTAKEN = Symbol('overtaken');
 
 // Failures that every later call of the run would meet too: the run stops
@@ -113,14 +113,16 @@ function toPush(plan, local, full) {
 function startRun() {
   const state = S.sync;
   const gen = vaultGen();
-  const cred = S.syncCred;
+  // The account, not the sign-in object: a refresh that hands out a new
+  // refresh token replaces that object in the middle of a run.
+  const uid = S.syncCred?.uid;
   return {
     state,
     open: null,
     skipped: '',
     sends: false,
     check() {
-      if (S.sync !== state || vaultGen() !== gen || S.syncCred !== cred || !S.unlocked) throw OVERTAKEN;
+      if (S.sync !== state || vaultGen() !== gen || S.syncCred?.uid !== uid || !S.unlocked) throw OVERTAKEN;
       if (this.open && S.unlocked.vmk !== this.open.vmk) throw OVERTAKEN;
     },
     skip(sentence) {
