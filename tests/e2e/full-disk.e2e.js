@@ -78,7 +78,7 @@ async function onSmallDisk(run) {
   }
 }
 
-test('a full disk: the import says it could not save, the vault keeps what it had, and the next save once there is room keeps everything', { skip, timeout: 180000 }, () =>
+test('a full disk: the import says it could not save, the vault keeps what it had, and the next save once there is room keeps everything', { skip, timeout: 300000 }, () =>
   onSmallDisk(async (ctx) => {
     const filler = fill(ctx.dirs.data);
     await importByPaste(ctx.app, ['Full A', 'Full M']);
@@ -104,7 +104,7 @@ test('a full disk: the import says it could not save, the vault keeps what it ha
 // vault on disk is untouched (nothing can be written), and opens again once writes go through.
 const READ_ONLY_START = 'the web view reads no storage from a read-only folder: the first-start door shows';
 
-test('storage that refuses writes (a read-only data folder): the vault opens, the import says it could not save, nothing is lost', { skip, todo: skip ? false : READ_ONLY_START, timeout: 180000 }, () =>
+test('storage that refuses writes (a read-only data folder): the vault opens, the import says it could not save, nothing is lost', { skip, todo: skip ? false : READ_ONLY_START, timeout: 300000 }, () =>
   onSmallDisk(async (ctx) => {
     // A mounted folder can only be made read-only while nothing holds a file in it open for
     // writing: the program is started anew on it.

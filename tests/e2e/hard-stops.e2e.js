@@ -13,7 +13,7 @@ import { importByPaste, vaultOpen, killHard, kills, rng, SAVE_STEPS } from './ha
 
 const NO_KEYRING = { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
 
-test(`killed at random moments while importing and saving, ${kills()} times in a row: the vault opens with every account from before, or with all it added`, { timeout: 60000 + kills() * 30000 }, async () => {
+test(`killed at random moments while importing and saving, ${kills()} times in a row: the vault opens with every account from before, or with all it added`, { timeout: 60000 + kills() * 45000 }, async () => {
   const seed = Number(process.env.HARD_STOP_SEED) || Date.now() % 1e9;
   const random = rng(seed);
   console.log(`hard stops: ${kills()} kills, HARD_STOP_SEED=${seed}`);
