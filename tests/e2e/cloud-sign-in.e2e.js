@@ -5,6 +5,7 @@
 // passphrase door; two devices signing in to a new account at once ending in one vault. Pictures
 // of the waiting door, the refused provider and the passphrase door go to build/screens.
 import { test } from 'node:test';
+/* global __test__ */ // the loaded page module's exports, inside app.evaluate
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -183,16 +184,95 @@ test('a second device signs in from the Sync page and joins the first device’s
     await holdsAccountVault(standIn, user, stored.stored);
   }));
 
+/** An account whose vault key an earlier version wrapped under a passphrase (no server key). */
+async function oldPassphraseAccount(standIn, email, passphrase) {
+  const user = standIn.mintUser({ email });
+  const old = await createVault(passphrase, { accounts: [] });
+  standIn.putDocument(`users/${user.uid}`, {
+    kdf: { stringValue: JSON.stringify(old.envelope.kdf) },
+    wrappedVmk: { stringValue: JSON.stringify(old.envelope.wrappedVmk) },
+    probe: { stringValue: JSON.stringify(await sealJson(old, PROBE_MARKER)) },
+    updatedAt: { integerValue: '1' },
+  });
+  return user;
+}
+
+const ACCOUNTS = [{ id: 'acc1', issuer: 'Example', secret: 'JBSWY3DPEHPK3PXP', updatedAt: 5 }];
+
+test('the join dialog: a wrong passphrase is refused, the right one joins this device’s vault to the account’s', { timeout: 240000 }, () =>
+  withCloud(async (standIn, made) => {
+    const user = await oldPassphraseAccount(standIn, 'join@example.com', 'correct horse battery');
+    const { app } = await device(standIn, made);
+    await app.loadModule('tests/e2e/pages/join-entry.js');
+    const checked = await app.evaluate(async (u) => __test__.signInAndCheck(u), { ...user, accounts: ACCOUNTS });
+    assert.deepEqual(checked, { same: false, join: true });
+    const state = () => app.evaluate(async () => __test__.state());
+    await until(state, (s) => s.dialog.includes('Join your synced vault'), 'the join dialog');
+    await picture(app, 'join-dialog');
+    assert.deepEqual(keyWrites(standIn, user), [], 'the check wrote the account’s key');
+
+    await press(app, 'dialog[open] input');
+    await type(app, 'wrong one');
+    await keys(app, KEY.Enter);
+    const wrong = await until(state, (s) => s.line !== '', 'the wrong passphrase line', 20000);
+    assert.equal(wrong.line, 'That didn’t open it. Check it and try again.');
+    assert.equal(wrong.join, true);
+    await picture(app, 'join-dialog-wrong');
+
+    await app.evaluate(async () => {
+      const input = document.querySelector('dialog[open] input');
+      input.value = '';
+      input.focus();
+    });
+    await type(app, 'correct horse battery');
+    await keys(app, KEY.Enter);
+    const joined = await until(state, (s) => !s.join && s.dialog.length === 0, 'the dialog closed', 30000);
+    assert.deepEqual(joined.accounts, ['acc1']);
+    assert.equal(joined.syncs, 1, 'no sync after the join');
+    // Joined with the passphrase, then moved over: the account's server key opens this device's vault.
+    const fields = await until(async () => keyDoc(standIn, user).fields, (f) => !!f.serverKey, 'the server key on the account', 20000);
+    assert.equal((await state()).serverKey, fields.serverKey.stringValue);
+    const stored = await until(() => shown(app), (s) => JSON.parse(s.stored).wrappedVmk.ct === JSON.parse(fields.wrappedVmk.stringValue).ct, 'the moved wrapping saved', 20000);
+    const opened = await holdsAccountVault(standIn, user, stored.stored);
+    assert.deepEqual(opened.data.accounts.map((a) => a.id), ['acc1']);
+  }));
+
+test('the join dialog’s "Forgot it?" sets the synced vault aside and makes this device’s the account’s; another device follows', { timeout: 240000 }, () =>
+  withCloud(async (standIn, made) => {
+    const user = await oldPassphraseAccount(standIn, 'fresh@example.com', 'lost for good');
+    standIn.putDocument(`users/${user.uid}/records/old1`, { nonce: { stringValue: 'n' }, ct: { stringValue: 'c' }, updatedAt: { integerValue: '9' }, deleted: { booleanValue: false } });
+    const { app } = await device(standIn, made);
+    await app.loadModule('tests/e2e/pages/join-entry.js');
+    await app.evaluate(async (u) => __test__.signInAndCheck(u), { ...user, accounts: ACCOUNTS });
+    const state = () => app.evaluate(async () => __test__.state());
+    await until(state, (s) => s.dialog.includes('Join your synced vault'), 'the join dialog');
+    await press(app, 'dialog[open] .btn.ghost');
+    await until(state, (s) => s.dialog.includes('Start fresh?'), 'the question');
+    await picture(app, 'join-start-fresh');
+    await press(app, 'dialog[open] .dlg-acts .btn.red');
+    const done = await until(state, (s) => !s.join && s.dialog.length === 0, 'the fresh start', 30000);
+    assert.deepEqual(done.accounts, ['acc1']);
+    assert.equal(done.syncs, 1);
+    const doc = keyDoc(standIn, user).fields;
+    assert.equal(doc.serverKey.stringValue, done.serverKey);
+    assert.deepEqual(standIn.document(`users/${user.uid}/records/old1`).fields.updatedAt, { integerValue: '0' });
+    assert.equal(standIn.documentPaths().filter((p) => /\/records\/old-[0-9a-z]+$/.test(p)).length, 1);
+    const stored = await until(() => shown(app), (s) => JSON.parse(s.stored).wrappedVmk.ct === JSON.parse(doc.wrappedVmk.stringValue).ct, 'the new wrapping saved', 20000);
+    await holdsAccountVault(standIn, user, stored.stored);
+
+    // Another device follows: its check joins the new vault silently with the new server key.
+    const other = await device(standIn, made);
+    await other.app.loadModule('tests/e2e/pages/join-entry.js');
+    const followed = await other.app.evaluate(async (u) => __test__.signInAndCheck(u), { ...user, accounts: [{ ...ACCOUNTS[0], id: 'acc2' }] });
+    assert.deepEqual(followed, { same: true, join: false });
+    assert.deepEqual((await other.app.evaluate(async () => __test__.state())).accounts, ['acc2']);
+    const theirs = await until(() => shown(other.app), (s) => s.stored && JSON.parse(s.stored).wrappedVmk.ct === JSON.parse(doc.wrappedVmk.stringValue).ct, 'the followed vault saved', 20000);
+    await holdsAccountVault(standIn, user, theirs.stored);
+  }));
+
 test('an account wrapped under an old passphrase: the door asks once, then the account moves to a server key', { timeout: 240000 }, () =>
   withCloud(async (standIn, made) => {
-    const user = standIn.mintUser({ email: 'old@example.com' });
-    const old = await createVault('correct horse battery', { accounts: [] });
-    standIn.putDocument(`users/${user.uid}`, {
-      kdf: { stringValue: JSON.stringify(old.envelope.kdf) },
-      wrappedVmk: { stringValue: JSON.stringify(old.envelope.wrappedVmk) },
-      probe: { stringValue: JSON.stringify(await sealJson(old, PROBE_MARKER)) },
-      updatedAt: { integerValue: '1' },
-    });
+    const user = await oldPassphraseAccount(standIn, 'old@example.com', 'correct horse battery');
     const { app, rt } = await device(standIn, made);
     rt(user.refreshToken);
     await press(app, '#lock [data-provider="github"]');

@@ -7,12 +7,14 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, rmSync } from 'node:fs';
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startApp, freshDirs } from './harness.js';
 import { managedWindowOf } from './desktop.js';
 import { KEY, keys, type, press, until } from './input.js';
+import { registerBrowser } from './sign-in/register.js';
 import { pinDigest } from '../../windows/panel/core/pin.js';
 import { toBase64 } from '../../shared/vault/src/base64.js';
 
@@ -88,7 +90,16 @@ test('first start: the sign-in door, then an empty vault without an account, ope
 
 test('a provider button without the cloud says so on the door; the passphrase door of a damaged vault keeps it until "delete"', { timeout: 180000 }, () =>
   withApps(async (start, dirs) => {
-    const app = await start(dirs());
+    // The browser hands a token back, but the cloud cannot be reached.
+    const profile = dirs();
+    registerBrowser(profile);
+    writeFileSync(join(profile.base, 'rt'), 'a refresh token');
+    const app = await start(profile, {
+      QUORVANE_TEST_CLOUD_URL: 'http://127.0.0.1:9',
+      QUORVANE_TEST_BROWSER_RT_FILE: join(profile.base, 'rt'),
+      QUORVANE_TEST_BROWSER_LOG: join(profile.base, 'browser.log'),
+      no_proxy: '127.0.0.1',
+    });
     await until(() => shown(app), onDoor('Sign in'), 'the sign-in door');
     await press(app, 'button[data-provider="github"]');
     const offline = await until(() => shown(app), (s) => s.lines.length > 0, 'the error line');
