@@ -41,6 +41,17 @@
   }
   Object.defineProperty(window, '__QUORVANE_DELIVER__', { value: deliver });
 
+  // One listener for every close handler: the window goes once, after the last of them ended
+  // (a handler still saving must not lose its work to another that finished first).
+  const closeHandlers = new Set();
+  let closeListening = null;
+  async function closeRequested() {
+    let prevented = false;
+    const event = { preventDefault: () => { prevented = true; } };
+    await Promise.allSettled([...closeHandlers].map(async (handler) => handler(event)));
+    if (!prevented) await invoke('window|destroy');
+  }
+
   const window_ = Object.freeze({
     minimize: () => invoke('window|minimize'),
     maximize: () => invoke('window|maximize'),
@@ -52,16 +63,18 @@
     setAlwaysOnTop: (value) => invoke('window|set_always_on_top', { value }),
     startDragging: () => invoke('window|start_dragging'),
     onResized: (handler) => listen('window-resized', ({ payload }) => handler(payload)),
-    // The close is held while the handler runs; then the window goes unless it was prevented.
-    onCloseRequested: (handler) =>
-      listen('close-requested', async () => {
-        let prevented = false;
-        try {
-          await handler({ preventDefault: () => { prevented = true; } });
-        } finally {
-          if (!prevented) await invoke('window|destroy');
-        }
-      }),
+    // The close is held while the handlers run; then the window goes unless one prevented it.
+    onCloseRequested: async (handler) => {
+      closeHandlers.add(handler);
+      closeListening ??= listen('close-requested', closeRequested).catch((error) => {
+        closeListening = null;
+        throw error;
+      });
+      await closeListening;
+      return async () => {
+        closeHandlers.delete(handler);
+      };
+    },
   });
 
   // Drag regions: a press starts a window move, a double-click toggles maximise; controls

@@ -21,7 +21,9 @@ for (const [name, request] of Object.entries(triggers)) {
     const dirs = app.dirs;
     try {
       await app.evaluate(async () =>
+        // The program's own close handler is there too and ends sooner: the window waits for both.
         window.__QUORVANE__.window.onCloseRequested(async () => {
+          await new Promise((resolve) => setTimeout(resolve, 100));
           localStorage.setItem('quorvane.test.closed', 'by the page');
         }));
       // The call may fail: the driver loses the page with the window.
