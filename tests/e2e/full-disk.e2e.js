@@ -1,8 +1,8 @@
 // Storage that cannot take a save, in the real program: the data folder on a small tmpfs that
 // is then filled, or made read-only. The web view drops such writes without a word, so the
 // program asks the host for room first: the import says "Could not save. Storage is
-// unavailable.", the vault on disk stays as it was, and once there is room again the next save
-// writes everything, the refused accounts too. Mounting needs root (as in CI); elsewhere these
+// unavailable.", the vault on disk and in memory stays as it was (nothing half-added), and once
+// there is room again the next import is kept. Mounting needs root (as in CI); elsewhere these
 // tests are skipped and say so.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -78,23 +78,24 @@ async function onSmallDisk(run) {
   }
 }
 
-test('a full disk: the import says it could not save, the vault keeps what it had, and the next save once there is room keeps everything', { skip, timeout: 300000 }, () =>
+test('a full disk: the import says it could not save, the vault keeps what it had, and an import once there is room is kept', { skip, timeout: 300000 }, () =>
   onSmallDisk(async (ctx) => {
     const filler = fill(ctx.dirs.data);
     await importByPaste(ctx.app, ['Full A', 'Full M']);
     assert.equal(await until(() => importSaid(ctx.app), Boolean, 'the refusal'), REFUSED);
     assert.ok((await toasts(ctx.app)).includes(REFUSED));
+    assert.deepEqual(await issuers(ctx.app), ctx.before, 'the refused import reached the disk');
 
     unlinkSync(filler);
     await importByPaste(ctx.app, ['Room A', 'Room M']);
     await until(() => toasts(ctx.app), (t) => t.includes('Added 2 accounts'), 'the import once there is room');
     await ctx.restart();
-    assert.deepEqual(await issuers(ctx.app), [...ctx.before, 'Full A', 'Full M', 'Room A', 'Room M']);
+    assert.deepEqual(await issuers(ctx.app), [...ctx.before, 'Room A', 'Room M']);
 
     // Full again, and the program started anew on it: the vault still opens, as it was.
     const again = fill(ctx.dirs.data);
     await ctx.restart();
-    assert.deepEqual(await issuers(ctx.app), [...ctx.before, 'Full A', 'Full M', 'Room A', 'Room M']);
+    assert.deepEqual(await issuers(ctx.app), [...ctx.before, 'Room A', 'Room M']);
     unlinkSync(again);
   }));
 

@@ -14,7 +14,9 @@ import {
 } from '../../windows/panel/core/pin.js';
 import { lockNow, checkIdle, markActive, PIN_AWAY_MS } from '../../windows/panel/core/idle.js';
 import { fakeLocalStorage } from './support/fake-storage.js';
+import { STORAGE_REFUSED } from '../../windows/panel/core/save-queue.js';
 import { newPage } from './support/page.js';
+import { installHost } from './support/fake-host.js';
 import { installCore, openVault } from './support/open-vault.js';
 import { useFakeClock } from './support/fake-clock.js';
 
@@ -30,6 +32,20 @@ async function pinPage(local = fakeLocalStorage(), wall) {
 }
 
 describe('the stored PIN', () => {
+  it('is refused, keeping the PIN before it, when the host finds no room on the disk', async () => {
+    const local = fakeLocalStorage();
+    const host = await installHost();
+    await newPage({ local, host });
+    installCore();
+    await setPin('0427');
+    const before = local.map.get(PIN_KEY);
+    host.commands.storage_room = async () => {
+      throw 'No space left on device (os error 28)';
+    };
+    await assert.rejects(setPin('1234'), { message: STORAGE_REFUSED });
+    assert.equal(local.map.get(PIN_KEY), before);
+  });
+
   it('is a fresh 16-byte salt and the HMAC-SHA-256 of the PIN keyed with it, in base64', async () => {
     const { local } = await pinPage();
     await setPin('0427');

@@ -12,6 +12,7 @@ import { readLocal, writeLocal, removeLocal } from './storage.js';
 import { STORAGE_REFUSED } from './save-queue.js';
 import { DEVICE, ask, showLock, toast } from './screens.js';
 import { setCoreHooks, flushClipboard } from './core-hooks.js';
+import { storageRoom } from './bridge.js';
 import { wipeDevice, signOut } from './wipe.js';
 
 /** The longest wait after wrong tries, and the furthest ahead a stored wait may lie. */
@@ -72,7 +73,9 @@ export async function pinDigest(pin, salt) {
 export async function setPin(pin) {
   if (typeof pin !== 'string' || !/^[0-9]{4}$/.test(pin)) throw new Error('A PIN is four digits.');
   const salt = toBase64(randomBytes(SALT_BYTES));
-  if (!savePin({ salt, hash: await pinDigest(pin, salt), fails: 0, until: 0 })) throw new Error(STORAGE_REFUSED);
+  const record = { salt, hash: await pinDigest(pin, salt), fails: 0, until: 0 };
+  // The web view drops a write its disk refuses without a word: ask for room first.
+  if (!(await storageRoom(JSON.stringify(record).length)) || !savePin(record)) throw new Error(STORAGE_REFUSED);
 }
 
 /** The wait after this many wrong tries in a row: none for the first four, then 30 s doubling, at most an hour. */
