@@ -396,7 +396,7 @@ test('the kit in the real page', { timeout: 300000 }, async (t) => {
         assert.ok(Math.abs(parseFloat(bar.at) + 17) < 0.5, `the watcher saw the wall clock jump and reset the bars: ${bar.at}`);
       }
       const sketch = await page(app, 'sketchUnderCalm');
-      assert.deepEqual([sketch.underCalm, sketch.moving, sketch.delay, sketch.width], ['sketch', 'sketch draw', '100ms', '56']);
+      assert.deepEqual([sketch.underCalm, sketch.moving, sketch.delay, sketch.width, sketch.fits], ['sketch', 'sketch draw', '100ms', '56', true]);
     });
 
     await step('reference pictures of every piece, light and dark', async () => {

@@ -512,7 +512,13 @@ export function sketchUnderCalm() {
   const underCalm = node.getAttribute('class');
   calm(false);
   drawOn(node, 100);
-  return { underCalm, moving: node.getAttribute('class'), delay: node.style.getPropertyValue('--draw-delay'), width: node.getAttribute('width') };
+  // A sketch shown smaller than its drawing's own box keeps to its size once it draws itself.
+  const small = sketch('sk-arrow', 46, 19);
+  stage(small);
+  drawOn(small);
+  const drawing = [...small.children].map((part) => part.getBoundingClientRect());
+  const fits = drawing.length > 0 && drawing.every((box) => box.width <= 47 && box.height <= 20);
+  return { underCalm, moving: node.getAttribute('class'), delay: node.style.getPropertyValue('--draw-delay'), width: node.getAttribute('width'), fits };
 }
 
 /** What the motion settings say, and which animations a sheet, a toast and the scene run. */

@@ -107,7 +107,11 @@ export function sketch(id, w, height, cls) {
 function ownDrawing(svg) {
   const use = svg.querySelector(':scope > use');
   const symbol = use && document.getElementById(use.getAttribute('href').slice(1));
-  if (symbol) use.replaceWith(...[...symbol.childNodes].map((node) => node.cloneNode(true)));
+  if (!symbol) return;
+  // The copy is drawn in the symbol's own coordinates, whatever size the sketch is shown at.
+  const box = symbol.getAttribute('viewBox');
+  if (box) svg.setAttribute('viewBox', box);
+  use.replaceWith(...[...symbol.childNodes].map((node) => node.cloneNode(true)));
 }
 
 /** Lets a sketch draw itself (again), after delay ms; under Reduce motion it stays drawn. */
