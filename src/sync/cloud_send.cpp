@@ -27,11 +27,17 @@ std::string error_text(const nlohmann::json& value, long status) {
   if (value.is_object()) {
     auto error = value.find("error");
     if (error != value.end()) {
+      // An empty text would reach the page as a failure without words.
       if (error->is_object()) {
         auto message = error->find("message");
-        if (message != error->end() && message->is_string()) return message->get<std::string>();
+        if (message != error->end() && message->is_string() &&
+            !message->get_ref<const std::string&>().empty()) {
+          return message->get<std::string>();
+        }
       }
-      if (error->is_string()) return error->get<std::string>();
+      if (error->is_string() && !error->get_ref<const std::string&>().empty()) {
+        return error->get<std::string>();
+      }
     }
   }
   return "HTTP " + std::to_string(status);
