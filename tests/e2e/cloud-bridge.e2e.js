@@ -212,7 +212,7 @@ test('every reply maps to its value, the service\'s message, "HTTP {status}" or 
       [{ kind: 'raw', status: 204 }, { ok: null }],
       [{ kind: 'raw', status: 400, body: { error: 'invalid_grant' } }, { err: 'invalid_grant' }],
       [{ kind: 'raw', status: 403, body: { error: { message: 7 } } }, { err: 'HTTP 403' }],
-      [{ kind: 'raw', status: 401, body: { error: { message: '' } } }, { err: '' }],
+      [{ kind: 'raw', status: 401, body: { error: { message: '' } } }, { err: 'HTTP 401' }],
       [{ kind: 'raw', status: 503, body: '' }, { err: 'HTTP 503' }],
       [{ kind: 'raw', status: 502, body: [1, 2] }, { err: 'HTTP 502' }],
       [{ kind: 'redirect', location: `/v1/projects/${standIn.projectId}/databases/(default)/documents/${path}` }, { ok: standIn.document(path) }],
