@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { startApp } from './harness.js';
 import { startDisplay } from './private-session.js';
-import { KEY, keys, type, press as pressAt, until } from './input.js';
+import { KEY, keys, type, pressInView as press, until } from './input.js';
 import { seedVault, rfcAccounts, codeAt, storedAccounts } from './seed-vault.js';
 
 const NO_KEYRING = { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
@@ -20,17 +20,6 @@ function clipboard(target = 'UTF8_STRING') {
   const env = { ...process.env, ...display.env };
   const read = spawnSync('xclip', ['-selection', 'clipboard', '-t', target, '-o'], { encoding: 'utf8', timeout: 5000, env });
   return read.status === 0 ? read.stdout : null;
-}
-
-/** A real press on the element a selector finds, scrolled into view first, or at a point. */
-async function press(app, at, button = 0) {
-  if (typeof at === 'string') {
-    await app.evaluate(async (css) => {
-      const node = [...document.querySelectorAll(css)].find((each) => each.getClientRects().length > 0);
-      node?.scrollIntoView({ block: 'center', inline: 'center' });
-    }, at);
-  }
-  await pressAt(app, at, button);
 }
 
 /** What the accounts page shows. */

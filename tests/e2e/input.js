@@ -67,6 +67,17 @@ export async function press(app, at, button = 0) {
   await app.request('DELETE', '/actions');
 }
 
+/** A real press on the element a selector finds, scrolled into view first, or at a point. */
+export async function pressInView(app, at, button = 0) {
+  if (typeof at === 'string') {
+    await app.evaluate(async (css) => {
+      const node = [...document.querySelectorAll(css)].find((each) => each.getClientRects().length > 0);
+      node?.scrollIntoView({ block: 'center', inline: 'center' });
+    }, at);
+  }
+  await press(app, at, button);
+}
+
 /** Polls read() until check passes; fails with what was last seen. */
 export async function until(read, check, what, ms = 5000) {
   const end = Date.now() + ms;

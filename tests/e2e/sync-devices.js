@@ -6,18 +6,7 @@ import { createVault, joinVault, vaultKeyMeta, unlockVault, sealJson } from '../
 import { startStandIn } from '../cloud-standin/server.js';
 import { startApp } from './harness.js';
 import { PASSPHRASE, openStoredText } from './seed-vault.js';
-import { KEY, keys, type, press as pressAt, whereIs, until } from './input.js';
-
-/** A real press on what the selector finds, scrolled into view first (or at a point). */
-async function press(app, at, button = 0) {
-  if (typeof at === 'string') {
-    await app.evaluate(async (css) => {
-      const node = [...document.querySelectorAll(css)].find((each) => each.getClientRects().length > 0);
-      node?.scrollIntoView({ block: 'center', inline: 'center' });
-    }, at);
-  }
-  await pressAt(app, at, button);
-}
+import { KEY, keys, type, pressInView as press, whereIs, until } from './input.js';
 
 const NO_KEYRING = { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
 

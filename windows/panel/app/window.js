@@ -6,7 +6,7 @@
 import {
   S, saveUi, toast, shellInvoke, appVersion, hostWindow, flushClipboard, savesSettled, persist,
 } from '../core/index.js';
-import { $, icon } from '../kit/index.js';
+import { $, icon, pathSvg } from '../kit/index.js';
 import { short } from './shared.js';
 import { setParts } from './parts.js';
 
@@ -17,7 +17,6 @@ const FIRST_CHECK_MS = 5000;
 const CHECK_EVERY_MS = 4 * 60 * 60 * 1000;
 // The host ends the program 1.5 s after a close request: the page lets the window go before then.
 const CLOSE_BUDGET_MS = 1200;
-const SVG = 'http://www.w3.org/2000/svg';
 const GLYPHS = {
   min: 'M0 5h10',
   max: 'M.5.5h9v9h-9z',
@@ -50,15 +49,8 @@ function within(ms, promise) {
   return Promise.race([quiet(promise), new Promise((resolve) => setTimeout(resolve, ms))]);
 }
 
-function glyph(path) {
-  const svg = document.createElementNS(SVG, 'svg');
-  svg.setAttribute('viewBox', '0 0 10 10');
-  svg.setAttribute('aria-hidden', 'true');
-  const line = document.createElementNS(SVG, 'path');
-  line.setAttribute('d', path);
-  svg.append(line);
-  return svg;
-}
+/** A window button's glyph: one 1-pixel path in a 10 × 10 box. */
+const windowGlyph = (path) => pathSvg(path, { viewBox: '0 0 10 10' });
 
 async function paintMax() {
   const w = hostWindow();
@@ -71,7 +63,7 @@ async function paintMax() {
   const button = $('wc-max');
   button.setAttribute('aria-label', maximised ? 'Restore' : 'Maximise');
   button.title = maximised ? 'Restore' : 'Maximise';
-  button.replaceChildren(glyph(maximised ? GLYPHS.restore : GLYPHS.max));
+  button.replaceChildren(windowGlyph(maximised ? GLYPHS.restore : GLYPHS.max));
 }
 
 /** Clears a pending clipboard wipe and lets pending saves land, within the host's close budget. */
@@ -186,8 +178,8 @@ export async function installUpdate() {
 
 function wireButtons(w) {
   $('wc').hidden = false;
-  $('wc-min').append(glyph(GLYPHS.min));
-  $('wc-close').append(glyph(GLYPHS.close));
+  $('wc-min').append(windowGlyph(GLYPHS.min));
+  $('wc-close').append(windowGlyph(GLYPHS.close));
   $('wc-min').onclick = () => quiet(w.minimize());
   $('wc-max').onclick = () => quiet(w.toggleMaximize());
   $('wc-close').onclick = async () => {

@@ -78,6 +78,15 @@ function useOf(href) {
   return use;
 }
 
+/** A decorative svg of one path `d`, with the svg's attributes (viewBox, fill, …). */
+export function pathSvg(d, attributes) {
+  const svg = svgOf('', { ...attributes, 'aria-hidden': 'true' });
+  const path = document.createElementNS(SVG, 'path');
+  path.setAttribute('d', d);
+  svg.append(path);
+  return svg;
+}
+
 /** A glyph of the sprite: "f-…" solid, "b-…" bold; class "i" plus cls. */
 export function icon(name, cls) {
   const svg = svgOf(cls ? `i ${cls}` : 'i', { 'aria-hidden': 'true' });

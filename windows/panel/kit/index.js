@@ -6,7 +6,7 @@ import { ask, closeOverlays } from './sheet.js';
 import { toast } from './toast.js';
 import { watchClocks } from './clocks.js';
 
-export { $, el, h, icon, useSvg, sketch, drawOn } from './dom.js';
+export { $, el, h, icon, useSvg, pathSvg, sketch, drawOn } from './dom.js';
 export { plural } from './words.js';
 export { reduceMotion, gentleMotion, nextPaint } from './motion.js';
 export { tileIcon, groupLabel, row, switchRow, segmented } from './rows.js';

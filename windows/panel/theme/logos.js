@@ -2,13 +2,12 @@
 // mark's initial, or a letter on a disc of its hue that a website's icon may replace. Also the
 // framing of marks on a small canvas and the wash colours of the code panel.
 import { S } from '../core/index.js';
-import { h, useSvg } from '../kit/dom.js';
+import { h, useSvg, pathSvg } from '../kit/dom.js';
 import { FAVICON_HOST } from './build-data.js';
 import { FULL_MARKS, LOGOS, WORDMARKS } from './brands.js';
 import { chipHue, chipSlug, initialOf, pickedHue, siteFor, washOf } from './chips.js';
 import { brandTones, fallbackFit, fitFromAlpha, washTones } from './tones.js';
 
-const SVG = 'http://www.w3.org/2000/svg';
 const LOGO_FIT = new Map(); // mark → fitted view box
 const HUE_CLASS = /^hue-/;
 // The website icon each logo element waits for: a late answer for a name the element no
@@ -57,14 +56,7 @@ export function logoFit(key, paths, size = 24) {
 
 /** An svg of one mark, framed, filled with the current colour. */
 export function brandSvg(path) {
-  const svg = document.createElementNS(SVG, 'svg');
-  svg.setAttribute('viewBox', logoFit(path, [path]));
-  svg.setAttribute('fill', 'currentColor');
-  svg.setAttribute('aria-hidden', 'true');
-  const shape = document.createElementNS(SVG, 'path');
-  shape.setAttribute('d', path);
-  svg.append(shape);
-  return svg;
+  return pathSvg(path, { viewBox: logoFit(path, [path]), fill: 'currentColor' });
 }
 
 /** An svg of a full-colour sprite mark, framed to all its paths, at the symbol's own size. */
