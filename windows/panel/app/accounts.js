@@ -25,7 +25,7 @@ const VIEW_ICONS = { tiles: 'b-squares-four', circles: 'b-circles-four', list: '
 const VIEW_NAMES = { tiles: 'Tiles', circles: 'Circles', list: 'List' };
 const CANT = 'Can’t make a code';
 /** The performance mark set when the page first shows a code (read by the start-up benchmark). */
-export const FIRST_CODE = 'quorvane-first-code';
+const FIRST_CODE = 'quorvane-first-code';
 let firstCode = false;
 
 /** Account id → {node, sig, cells, current}: the row built for that signature. */
@@ -48,7 +48,7 @@ const current = (account) => byId(account.id) ?? account;
 const onAccounts = () => S.screen === 'main' && S.page === 'accounts';
 
 /** The line under the service in tiles and circles; '' when it adds nothing. */
-export function secondLine(account) {
+function secondLine(account) {
   if (!S.ui.showNames) return '';
   let text = String(account.accountName ?? '').trim();
   const at = text.indexOf('@');
@@ -61,7 +61,7 @@ export function secondLine(account) {
  * A text with the first case-insensitive match of the search marked: text
  * nodes and one span only, so a name holding markup shows as its text.
  */
-export function found(text, q = query()) {
+function found(text, q = query()) {
   const needle = q.toLowerCase();
   const at = needle ? text.toLowerCase().indexOf(needle) : -1;
   if (at < 0) return [document.createTextNode(text)];
@@ -158,7 +158,7 @@ function unwatch(row) {
 }
 
 /** The cached row of an account, built again when its signature changed. */
-export function rowFor(account) {
+function rowFor(account) {
   const second = view() === 'list' ? String(account.accountName ?? '').trim() : secondLine(account);
   const sig = rowSig(account, second);
   const cached = rows.get(account.id);
@@ -223,7 +223,7 @@ function enter(nodes) {
 }
 
 /** Draws the list: an empty state, or the rows in the view's grid, replacing children only when order or membership changed. */
-export function paintList(list) {
+function paintList(list) {
   const box = $('list');
   const ids = new Set(S.accounts.map((a) => a.id));
   for (const [id, row] of rows) {
@@ -268,7 +268,7 @@ export function paintList(list) {
 }
 
 /** The filter chips, the hide button and the view button. */
-export function paintChips() {
+function paintChips() {
   const chips = $('chips');
   const names = groups();
   const chip = (label, f) =>
@@ -341,7 +341,7 @@ export function showAccounts() {
 }
 
 /** A click on a row: pick it; copy (or reveal) as the view and Click to copy say. */
-export function pickAccount(id) {
+function pickAccount(id) {
   const account = byId(id);
   if (!account) return;
   const shown = focusOf(visibleAccounts());
@@ -416,7 +416,7 @@ function buildFocus(account, again) {
 }
 
 /** The code on top for an account, rebuilt only when its signature changed. */
-export function paintFocus(account) {
+function paintFocus(account) {
   const box = $('code');
   const show = !!account && S.page === 'accounts' && view() !== 'list';
   box.hidden = !show;
@@ -593,7 +593,7 @@ export function viewMenu(at) {
 }
 
 /** The right-click menu of an account. */
-export function accountMenu(at, account) {
+function accountMenu(at, account) {
   openMenu(at, [
     { label: isMasked(account) ? 'Show code' : 'Copy code', icon: isMasked(account) ? 'b-eye' : 'b-copy', go: () => copyCode(current(account)) },
     { label: account.favourite ? 'Remove from favourites' : 'Add to favourites', icon: 'b-star', go: () => toggleFavourite(current(account)) },
@@ -605,7 +605,7 @@ export function accountMenu(at, account) {
 }
 
 /** The state of a vault with no account: the scene, the heading and the ways to add one. */
-export function emptyHome() {
+function emptyHome() {
   const qr = sketch('sk-qr', 84, 84);
   later(() => drawOn(qr), 200);
   const card = h('div.qr-card', qr, h('i.sweep'));
@@ -623,7 +623,7 @@ export function emptyHome() {
 }
 
 /** The state of a filter or search that shows nothing. */
-export function nothingHere() {
+function nothingHere() {
   const q = query();
   let sign;
   let title;

@@ -30,10 +30,10 @@ import { profilePage, forgetNameDraft } from './profile-page.js';
 const COUNTDOWN = 5;
 
 /** The version details the Help page copies and mails. */
-export const versionDetails = () => `Quorvane ${win.version} for Linux`;
+const versionDetails = () => `Quorvane ${win.version} for Linux`;
 
 /** What a page shows; it is drawn again only when this changes. */
-export function pageSig() {
+function pageSig() {
   return JSON.stringify([
     S.page, S.ui, S.syncCred?.email ?? '', S.sync.busy, S.sync.error, S.sync.lastSync, !!S.sync.join,
     syncWait, pinOn(), S.accounts.length, themeNow(), win.startsAtLogin,
@@ -351,7 +351,7 @@ function licensesPage() {
 }
 
 /** Page id → [title, drawing function]. */
-export const PAGES = new Map([
+const PAGES = new Map([
   ['profile', ['Profile', profilePage]],
   ['look', ['Appearance', lookPage]],
   ['security', ['Security', securityPage]],
@@ -419,6 +419,8 @@ export function renderSync() {
   paintPage();
 }
 
+let nextShown = false;
+
 /** A preference changed: theme, text size, then the screen. */
 export function applyUi() {
   applyTheme();
@@ -428,7 +430,10 @@ export function applyUi() {
     if (S.page === 'accounts') render();
     else paintPage();
   }
-  if (S.ui.showNext) Promise.resolve(tick(true)).catch(() => {});
+  // Codes made without their next one need it once "Show the next code" turns on; no other
+  // preference changes a code.
+  if (S.ui.showNext && !nextShown) tick(true);
+  nextShown = !!S.ui.showNext;
 }
 
 /** The sign-in from the Sync page waits for a provider's browser (null: no longer), with its error. */

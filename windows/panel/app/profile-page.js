@@ -10,7 +10,7 @@ import { AVATAR_TONES, avatarNumber, photo, setAvatar, setPhoto, saveUsername } 
 import { paintPage } from './parts.js';
 
 /** The avatar pictures as image sources, avatar 1 first. */
-export const AVATAR_ART = Object.freeze(AVATAR_SVGS.map((svg) => `data:image/svg+xml,${encodeURIComponent(svg)}`));
+const AVATAR_ART = Object.freeze(AVATAR_SVGS.map((svg) => `data:image/svg+xml,${encodeURIComponent(svg)}`));
 
 const PHOTO_SIDE = 384;
 const PHOTO_QUALITY = 0.85;
@@ -54,7 +54,7 @@ const GRID_STEPS = { ArrowRight: 1, ArrowLeft: -1, ArrowDown: 6, ArrowUp: -6 };
  * The twelve avatars as a radio group; a press chooses one, then after(). The group is one tab
  * stop (the checked avatar, else the first); arrow keys choose the next one and move the focus.
  */
-export function peopleGrid(after) {
+function peopleGrid(after) {
   const chosen = photo() ? 0 : avatarNumber(S.ui.avatar);
   const buttons = AVATAR_ART.map((_, i) => {
     const n = i + 1;
@@ -129,7 +129,7 @@ export async function choosePhoto(after) {
 }
 
 /** The username form: the field, an alert line and a submit button reading label; done() once saved. */
-export function nameForm(label, done) {
+function nameForm(label, done) {
   const current = () => (typeof S.ui.username === 'string' ? S.ui.username : '');
   const input = h('input.input', {
     value: nameDraft ?? current(),

@@ -2,7 +2,7 @@
 // shows changed, setting a preference from a control, the app logo, an
 // account's display name, a version as people read it.
 
-import { S, saveUi, applyUi, paintCodes, hostWindow } from '../core/index.js';
+import { S, saveUi, applyUi, paintCodes } from '../core/index.js';
 import { h, useSvg } from '../kit/index.js';
 
 const FOCUSABLE = 'button, input';
@@ -53,11 +53,6 @@ export function short(version) {
 export function hideCodes() {
   pref('hideCodes', !S.ui.hideCodes);
   paintCodes();
-}
-
-/** The host's handle of this window; null outside the desktop program. */
-export function appWindow() {
-  return hostWindow();
 }
 
 /** The focused password field for a vault's passphrase. */

@@ -11,7 +11,7 @@ import { switchTheme, themeMenu } from '../theme/switch.js';
 import { keep } from './shared.js';
 import { setParts, paintUpdate, showPage } from './parts.js';
 
-export const NAV = Object.freeze([
+const NAV = Object.freeze([
   ['accounts', 'Accounts', 'f-squares-four'],
   ['profile', 'Profile', 'f-user'],
   ['look', 'Appearance', 'f-paint-brush'],
@@ -25,7 +25,7 @@ let sideOver = false;
 let foldersOpen = false;
 
 /** The sync state in two words, its icon (null: a spinner) and its hue. */
-export function syncState() {
+function syncState() {
   if (!S.syncCred) return { words: 'Sign in to sync', glyph: 'f-user-plus', hue: 'sky' };
   if (badgeTurns()) return { words: 'Syncing', glyph: null, hue: 'acc' };
   if (S.sync.error || S.sync.join) return { words: 'Sync needs you', glyph: 'f-cloud-warning', hue: 'amber' };
@@ -33,7 +33,7 @@ export function syncState() {
 }
 
 /** Folds the sidebar to its icons, lays it over the page, or opens it, as the window and the preference say. */
-export function paintFold() {
+function paintFold() {
   const narrow = narrowQuery.matches;
   // Only a narrow window lays the sidebar over the page; a wider one forgets that state, so the
   // next narrowing starts folded.
@@ -117,13 +117,15 @@ function toggleFolders() {
 function paintFolders(names) {
   const box = $('folders');
   box.hidden = !foldersOpen;
-  const counts = names.map((name) => S.accounts.filter((a) => tagsOf(a).includes(name)).length);
-  keep(box, [foldersOpen, names, counts], () =>
+  // Counted only while the list shows, in one pass over the accounts.
+  const counts = new Map();
+  if (foldersOpen) for (const account of S.accounts) for (const tag of new Set(tagsOf(account))) counts.set(tag, (counts.get(tag) ?? 0) + 1);
+  keep(box, [foldersOpen, names, [...counts]], () =>
     !foldersOpen
       ? []
       : names.length
-        ? names.map((name, i) =>
-            h('button.folder.tap', { onclick: () => filterTo('tag', name) }, icon('f-folder-simple'), h('span.clip', name), h('small', String(counts[i]))),
+        ? names.map((name) =>
+            h('button.folder.tap', { onclick: () => filterTo('tag', name) }, icon('f-folder-simple'), h('span.clip', name), h('small', String(counts.get(name) ?? 0))),
           )
         : h('p.none', 'No groups yet'),
   );

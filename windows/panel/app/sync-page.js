@@ -3,12 +3,11 @@
 // synced vault" dialog.
 
 import {
-  S, DEVICE, FORGOT, PROVIDER_NAME, ask, syncWith, syncNow, joinSynced, startFresh, isGitHubOrGoogle, authGen,
+  S, DEVICE, FORGOT, PROVIDER_NAME, ask, syncWith, syncNow, joinSynced, startFresh, isGitHubOrGoogle,
   cancelSignIn, signOut, backupDue, friendly, fmtDate, now,
 } from '../core/index.js';
 import { h, icon, row, groupLabel, tileIcon, openSheet, whileBusy, sketch, providerMark } from '../kit/index.js';
-import { exportSheet, restoreSheet, importSheet } from './parts.js';
-import { paintPage } from './pages.js';
+import { exportSheet, restoreSheet, importSheet, paintPage } from './parts.js';
 import { passphraseField } from './shared.js';
 
 const PROVIDERS = ['github', 'google'];
@@ -23,7 +22,7 @@ export function syncBusyState(provider, error = '') {
 }
 
 /** Minutes since a stamp in words. */
-export function ago(stamp) {
+function ago(stamp) {
   const minutes = Math.round((now() - stamp) / 60000);
   if (minutes < 1) return 'just now';
   if (minutes < 60) return `${minutes} min ago`;
@@ -31,11 +30,11 @@ export function ago(stamp) {
   return fmtDate(stamp);
 }
 
-function providerButtons(disabled) {
+function providerButtons() {
   return h(
     'div.providers',
     PROVIDERS.map((id) =>
-      h('button.btn.tap', { class: id === 'github' ? 'dark' : undefined, 'data-provider': id, disabled, onclick: () => syncWith(id) }, providerMark(id), PROVIDER_NAME[id]),
+      h('button.btn.tap', { class: id === 'github' ? 'dark' : undefined, 'data-provider': id, onclick: () => syncWith(id) }, providerMark(id), PROVIDER_NAME[id]),
     ),
   );
 }
@@ -43,7 +42,6 @@ function providerButtons(disabled) {
 function signedOutCard() {
   const waiting = syncWait.provider;
   const cancelWait = () => {
-    authGen();
     cancelSignIn();
     syncBusyState(null);
     paintPage();
@@ -57,7 +55,7 @@ function signedOutCard() {
       waiting ? h('i.spin') : null,
     ),
     syncWait.error ? h('p.said.err', { role: 'alert' }, syncWait.error) : null,
-    waiting ? h('button.btn.ghost.tap', { onclick: cancelWait }, 'Cancel') : providerButtons(!!waiting),
+    waiting ? h('button.btn.ghost.tap', { onclick: cancelWait }, 'Cancel') : providerButtons(),
   );
 }
 

@@ -11,7 +11,7 @@ import { short } from './shared.js';
 import { setParts } from './parts.js';
 
 export const REFUSED = 'Linux didn’t allow that.';
-export const NOT_STARTED = 'The update didn’t start. Try again.';
+const NOT_STARTED = 'The update didn’t start. Try again.';
 export const NOT_SAVED = 'The update didn’t start: your vault couldn’t be saved. Try again once saving works.';
 const FIRST_CHECK_MS = 5000;
 const CHECK_EVERY_MS = 4 * 60 * 60 * 1000;
@@ -67,7 +67,7 @@ async function paintMax() {
 }
 
 /** Clears a pending clipboard wipe and lets pending saves land, within the host's close budget. */
-export function beforeClose() {
+function beforeClose() {
   return within(CLOSE_BUDGET_MS, Promise.all([quiet(flushClipboard(true)), savesSettled()]));
 }
 
