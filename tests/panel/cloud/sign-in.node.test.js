@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { startStandIn } from '../../cloud-standin/server.js';
 import { S, setCloud, setScreens, savesSettled } from '../../../windows/panel/core/index.js';
 import { scheduleSync, cancelSync, syncReady, syncMessage } from '../../../windows/panel/cloud/transport.js';
-import { adoptAccount, startFresh, joinSynced, isGitHubOrGoogle } from '../../../windows/panel/cloud/vault-key.js';
+import { adoptAccount, startFresh, joinSynced } from '../../../windows/panel/cloud/vault-key.js';
 import {
   providerAuth, authGen, authError, signInWith, syncWith, cancelSignIn,
 } from '../../../windows/panel/cloud/sign-in.js';
@@ -31,7 +31,7 @@ function recordScreens(page) {
     syncBusy: (provider, error = '') => seen.cards.push([provider, error]),
     showMain: () => (seen.mains += 1),
   });
-  setCloud({ scheduleSync, cancelSync, syncReady, syncMessage, adoptAccount, startFresh, joinSynced, isGitHubOrGoogle, signInWith, syncWith, cancelSignIn, authGen });
+  setCloud({ scheduleSync, cancelSync, syncReady, syncMessage, adoptAccount, startFresh, joinSynced, signInWith, syncWith, cancelSignIn, authGen });
 }
 
 async function door() {

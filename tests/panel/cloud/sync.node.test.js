@@ -167,6 +167,29 @@ describe('a sync run', () => {
     assert.equal(S.sync.error, '');
   });
 
+  it('stops at a write failure every later call would meet too, and goes on past one of that record alone', async () => {
+    const cases = [
+      ['offline', true],
+      ['signed out', true],
+      ['Request had invalid authentication credentials.', true],
+      ['TOKEN_EXPIRED', true],
+      ['INVALID_REFRESH_TOKEN', true],
+      ['USER_DISABLED', true],
+      ['USER_NOT_FOUND', true],
+      ['UNAUTHENTICATED', true],
+      ['PERMISSION_DENIED', false],
+      ['INVALID_ARGUMENT', false],
+    ];
+    for (const [failure, stops] of cases) {
+      const page = await device([account('a', 10), account('b', 10), account('c', 10)]);
+      standIn.clearLog();
+      const send = page.host.commands.fb_db;
+      page.host.commands.fb_db = (args) => (args.method === 'PATCH' && args.path.endsWith('/records/b') ? Promise.reject(failure) : send(args));
+      await syncNow();
+      assert.deepEqual(writes(), stops ? ['a'] : ['a', 'c'], failure);
+    }
+  });
+
   it('keeps one copy of an account added on two devices, and sends the deletion of the other with the next run', async () => {
     const page = await device([account('b1', 200, { issuer: 'Same', secret: 'JBSWY3DPEHPK3PXP' })]);
     await cloudRecord('a1', account('a1', 100, { issuer: 'Same', secret: 'JBSWY3DPEHPK3PXP' }), 100);

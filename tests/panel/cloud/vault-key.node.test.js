@@ -10,7 +10,7 @@ import { createVault, sealJson, openJson, unlockVault } from '../../../shared/va
 import { S, VAULT_KEY, setCloud, savesSettled } from '../../../windows/panel/core/index.js';
 import { scheduleSync, cancelSync, syncReady, syncMessage, pushAllDue, sv, iv, bv } from '../../../windows/panel/cloud/transport.js';
 import {
-  adoptAccount, startFresh, joinSynced, isGitHubOrGoogle, settleMeta, ensureMeta, remoteMeta, metaOf, moveOver, setWrapping,
+  adoptAccount, startFresh, joinSynced, settleMeta, ensureMeta, remoteMeta, metaOf, moveOver, setWrapping,
   forgetStaleServerKey, NEEDS_PASSPHRASE, PROBE_MARKER,
 } from '../../../windows/panel/cloud/vault-key.js';
 import { takeAuth } from '../../../windows/panel/cloud/sign-in.js';
@@ -30,7 +30,7 @@ before(async () => {
 after(() => standIn.close());
 
 function register() {
-  setCloud({ scheduleSync, cancelSync, syncReady, syncMessage, adoptAccount, startFresh, joinSynced, isGitHubOrGoogle });
+  setCloud({ scheduleSync, cancelSync, syncReady, syncMessage, adoptAccount, startFresh, joinSynced });
   forgetStaleServerKey();
 }
 

@@ -6,23 +6,24 @@
 
 import {
   S, PHOTO_KEY, OLD_NAMES_KEY, setCloud, saveUi, renderSync, toast, shellInvoke, readLocal, writeLocal, removeLocal, now,
+  errorText,
 } from '../core/index.js';
-import { db, sv, iv, readDoc, textField, intField, errorText, syncMessage, OFFLINE } from './transport.js';
+import { db, sv, iv, readDoc, textField, intField, syncMessage, OFFLINE } from './transport.js';
 
 /** A valid username: 3 to 20 lower-case letters, digits or "_". */
-export const USERNAME = /^[a-z0-9_]{3,20}$/;
+const USERNAME = /^[a-z0-9_]{3,20}$/;
 /** The answer of a reservation the cloud could not check. */
-export const UNCHECKED = 'unchecked';
-export const AVATAR_COUNT = 12;
+const UNCHECKED = 'unchecked';
+const AVATAR_COUNT = 12;
 /** Avatar names of older versions and the avatar each now reads as. */
-export const AVATAR_OLD = new Map([['cat', 7], ['dog', 3], ['bird', 9], ['rabbit', 8], ['fish', 11]]);
+const AVATAR_OLD = new Map([['cat', 7], ['dog', 3], ['bird', 9], ['rabbit', 8], ['fish', 11]]);
 /** The pastel disc colours; avatar n takes tone (n − 1) mod 6. */
 export const AVATAR_TONES = Object.freeze(['#c7d2fe', '#bae6fd', '#bbf7d0', '#fde68a', '#fbcfe8', '#ddd6fe']);
-export const DEFAULT_AVATAR = 7;
+const DEFAULT_AVATAR = 7;
 /** The form a pulled photo must have: standard base64. */
-export const PHOTO_B64 = /^[A-Za-z0-9+/]+={0,2}$/;
+const PHOTO_B64 = /^[A-Za-z0-9+/]+={0,2}$/;
 /** A pulled photo of this many characters or more is not kept. */
-export const PHOTO_LIMIT = 400000;
+const PHOTO_LIMIT = 400000;
 
 const OFFLINE_NAME = 'You’re offline. Connect to save your username.';
 const TAKEN = 'That username is taken.';
@@ -47,7 +48,7 @@ export function photo() {
 }
 
 /** The sentence for a name that breaks the rule, '' for a good one. */
-export function usernameProblem(name) {
+function usernameProblem(name) {
   if (name.length < 3) return 'Use at least 3 characters.';
   if (name.length > 20) return 'Use 20 characters or fewer.';
   if (!USERNAME.test(name)) return 'Use letters, numbers and _ only.';
@@ -55,7 +56,7 @@ export function usernameProblem(name) {
 }
 
 /** An account is signed in and the host's command call is there. */
-export function online() {
+function online() {
   return !!S.syncCred && !!shellInvoke();
 }
 
@@ -64,15 +65,9 @@ const avatarText = () => String(avatarNumber(S.ui.avatar));
 // The account the work started for is still the one signed in: work for an account that signed
 // out, or was replaced by another sign-in meanwhile, writes nothing here or there.
 const still = (uid) => online() && S.syncCred.uid === uid;
-// A document that must be there: a missing one fails as "not found".
-async function getDoc(path) {
-  const doc = await readDoc(path);
-  if (!doc) throw `${path} not found`;
-  return doc;
-}
 
 /** Writes profiles/{uid} whole; strict lets a failure through, else it is ignored. */
-export async function pushProfile(name, avatar, strict = false) {
+async function pushProfile(name, avatar, strict = false) {
   if (!online()) return;
   const write = db('PATCH', `profiles/${S.syncCred.uid}`, {
     fields: { username: sv(name), avatar: sv(avatar), updatedAt: iv(now()) },
@@ -116,7 +111,10 @@ async function releaseName(uid, name) {
     forgetOldName(uid, name);
   } catch (error) {
     if (/PERMISSION_DENIED|insufficient permissions/.test(errorText(error))) forgetOldName(uid, name);
-    else if (!oldNames().some(sameName(uid, name))) keepOldNames([...oldNames(), [uid, name]]);
+    else {
+      const list = oldNames();
+      if (!list.some(sameName(uid, name))) keepOldNames([...list, [uid, name]]);
+    }
   }
 }
 
@@ -131,7 +129,7 @@ async function retryOldNames(uid) {
 // ---- The username --------------------------------------------------------------------------
 
 /** Reserves a name for this account: null when it is now this account's, UNCHECKED, or a sentence. */
-export async function claimUsername(name, avatar, old) {
+async function claimUsername(name, avatar, old) {
   if (!online()) return UNCHECKED;
   const uid = S.syncCred.uid;
   try {
@@ -140,7 +138,7 @@ export async function claimUsername(name, avatar, old) {
     if (errorText(error).includes(OFFLINE)) return OFFLINE_NAME;
     let owner = '';
     try {
-      owner = textField((await getDoc(`usernames/${name}`)).fields, 'uid');
+      owner = textField((await readDoc(`usernames/${name}`))?.fields, 'uid');
     } catch {
       owner = '';
     }
@@ -201,7 +199,7 @@ export function setPhoto(jpeg) {
 }
 
 /** After any change of picture or name: stamp, save, redraw, and send it in the background. */
-export function profileChanged() {
+function profileChanged() {
   S.ui.profileStamp = now();
   saveUi();
   renderSync();
@@ -237,7 +235,7 @@ function takePendingName(name) {
 }
 
 /** Reads avatars/{uid}; the side that changed last wins. Never rejects. */
-export async function pullPicture() {
+async function pullPicture() {
   if (!online()) return;
   const uid = S.syncCred.uid;
   let doc;
@@ -290,7 +288,7 @@ export async function profileSync() {
   if (!still(uid)) return;
   if (!username()) {
     try {
-      const name = textField((await getDoc(`profiles/${uid}`)).fields, 'username');
+      const name = textField((await readDoc(`profiles/${uid}`))?.fields, 'username');
       if (USERNAME.test(name) && !username() && still(uid)) {
         S.ui.username = name;
         S.ui.usernamePending = false;

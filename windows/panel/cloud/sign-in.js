@@ -11,14 +11,14 @@
 // this device's.
 
 import {
-  S, PROVIDER_NAME, now, friendly, enterApp, lockBusy, lockError, showLock, syncBusy, renderSync, toast, syncNow,
+  S, PROVIDER_NAME, now, friendly, errorText, enterApp, lockBusy, lockError, showLock, syncBusy, renderSync, toast, syncNow,
   profileSync, setCloud,
 } from '../core/index.js';
-import { fb, checkExchange, newSignIn, holdSyncs, syncMessage, errorText, DEFAULT_SENTENCE, OFFLINE } from './transport.js';
+import { fb, checkExchange, newSignIn, holdSyncs, syncMessage, isObject, DEFAULT_SENTENCE, OFFLINE } from './transport.js';
 import { adoptAccount, NEEDS_PASSPHRASE } from './vault-key.js';
 
 /** The identity service's provider id a hand-back must show; Google has none to check. */
-export const PROVIDER_ID = Object.freeze({ github: 'github.com', apple: 'apple.com' });
+const PROVIDER_ID = Object.freeze({ github: 'github.com', apple: 'apple.com' });
 /** The failure of a hand-back from another provider than the one asked for. */
 export const NOT_ALLOWED = 'operation-not-allowed';
 
@@ -41,8 +41,6 @@ export function takeAuth(r, provider) {
   S.sync.expires = now() + Number(r.expiresIn) * 1000;
   newSignIn();
 }
-
-const isObject = (value) => !!value && typeof value === 'object' && !Array.isArray(value);
 
 /**
  * One browser sign-in: true when it was taken, false when the attempt turned
@@ -77,7 +75,7 @@ export async function providerAuth(provider, gen) {
 export function authError(error, name) {
   const text = errorText(error);
   if (/cancel/i.test(text)) return `${name} sign-in was cancelled.`;
-  if (text.includes('operation-not-allowed') || text.includes('OPERATION_NOT_ALLOWED')) return `${name} sign-in isn’t available yet.`;
+  if (text.includes(NOT_ALLOWED) || text.includes('OPERATION_NOT_ALLOWED')) return `${name} sign-in isn’t available yet.`;
   if (text.includes('account-exists')) return 'That email already signs in another way.';
   const sentence = syncMessage(error);
   return sentence === DEFAULT_SENTENCE ? friendly(error) : sentence;

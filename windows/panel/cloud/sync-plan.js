@@ -5,11 +5,12 @@
 
 import { S, isAccount, tidyAccount, sameAccount } from '../core/index.js';
 import { plural } from '../kit/words.js';
+import { isObject, fieldOf, textField, boolField } from './transport.js';
 
 /** The group list's record id. */
 export const GROUPS_ID = 'groups';
 /** The most characters of `ct` the cloud keeps in one record. */
-export const MAX_CT = 20000;
+const MAX_CT = 20000;
 /** A listed document without a name cannot be told apart from the others. */
 export const LISTING_UNREADABLE = 'the records listing could not be read';
 /** A record this device cannot push: its id is no record path, or it is too big for the cloud. */
@@ -19,9 +20,6 @@ export const CANNOT_PUSH = 'One record can’t be synced. It stays on this devic
 // letters, digits, "_" and "-"; the cloud reserves ids of the form __…__.
 const RECORD_ID = /^[A-Za-z0-9_-]{1,1500}$/;
 const RESERVED_ID = /^__.*__$/;
-
-const isObject = (value) => !!value && typeof value === 'object' && !Array.isArray(value);
-const fieldOf = (fields, name) => (isObject(fields) && Object.hasOwn(fields, name) && isObject(fields[name]) ? fields[name] : {});
 
 /**
  * One listed document as a remote SyncRecord: the id after the name's last
@@ -34,13 +32,12 @@ export function remoteRecord(doc) {
   const id = name.slice(name.lastIndexOf('/') + 1);
   if (!id) throw LISTING_UNREADABLE;
   const fields = doc.fields;
-  const stamp = fieldOf(fields, 'updatedAt').integerValue;
-  const text = (key) => (typeof fieldOf(fields, key).stringValue === 'string' ? fieldOf(fields, key).stringValue : '');
+  const stamp = fieldOf(fields, 'updatedAt')?.integerValue;
   return {
     id,
     updatedAt: stamp === undefined ? 0 : Number(stamp),
-    deleted: fieldOf(fields, 'deleted').booleanValue === true,
-    box: { nonce: text('nonce'), ct: text('ct') },
+    deleted: boolField(fields, 'deleted'),
+    box: { nonce: textField(fields, 'nonce'), ct: textField(fields, 'ct') },
   };
 }
 

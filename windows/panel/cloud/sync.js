@@ -9,9 +9,11 @@
 
 import { planSync, sealJson, openJson } from '../../../shared/vault/src/vault.js';
 import {
-  S, now, later, vaultGen, persist, render, renderSync, openJoin, toast, tick, setCloud, scheduleSync, syncReady,
+  S, now, later, vaultGen, persist, render, renderSync, openJoin, toast, tick, setCloud, scheduleSync, syncReady, errorText,
 } from '../core/index.js';
-import { db, userPath, sv, iv, bv, listDocs, syncMessage, errorText, pushAllDue, pushAllDone } from './transport.js';
+import {
+  db, userPath, sv, iv, bv, listDocs, syncMessage, pushAllDue, pushAllDone, OFFLINE, SIGNED_OUT, SIGNED_OUT_CODES,
+} from './transport.js';
 import { settleMeta } from './vault-key.js';
 import { GROUPS_ID, CANNOT_PUSH, remoteRecord, localRecords, recordIdOk, boxFits, stillWanted, syncedWords } from './sync-plan.js';
 import { takeAccount, takeDeletion, takeGroups } from './sync-apply.js';
@@ -31,8 +33,11 @@ const OVERTAKEN = Symbol('overtaken');
 
 // Failures that every later call of the run would meet too: the run stops
 // there and the rest wait. Any other failure of one write is that record's.
-const SIGNED_OUT_WORDS = /offline|signed out|invalid authentication credentials|TOKEN_EXPIRED|INVALID_REFRESH_TOKEN|USER_DISABLED|USER_NOT_FOUND|UNAUTHENTICATED/;
-const stopsRun = (error) => SIGNED_OUT_WORDS.test(errorText(error));
+const STOP_WORDS = [OFFLINE, SIGNED_OUT, 'invalid authentication credentials', ...SIGNED_OUT_CODES];
+const stopsRun = (error) => {
+  const text = errorText(error);
+  return STOP_WORDS.some((word) => text.includes(word));
+};
 
 /** The record's fields as the cloud stores them. */
 function recordFields(box, record) {

@@ -12,7 +12,7 @@
 //   profiles/{uid}            the account's profile: PATCH; GET
 //   avatars/{uid}             the account's picture: PATCH; GET
 
-import { S, now, later, cancel, shellInvoke, persist, setCloud, syncNow, vaultGen } from '../core/index.js';
+import { S, now, later, cancel, shellInvoke, persist, setCloud, syncNow, vaultGen, errorText } from '../core/index.js';
 
 /** The failure of a call made while nobody is signed in: nothing reaches the host. */
 export const SIGNED_OUT = 'signed out';
@@ -21,15 +21,14 @@ export const OFFLINE = 'offline';
 /** The sentence of a failure that no rule knows. */
 export const DEFAULT_SENTENCE = 'Sync didn’t work this time. It will try again.';
 /** The records listing's page size. */
-export const PAGE_SIZE = 300;
+const PAGE_SIZE = 300;
 /** A cached identity token is refreshed this long before it runs out. */
-export const TOKEN_MARGIN_MS = 60000;
+const TOKEN_MARGIN_MS = 60000;
+/** The service's codes of a sign-in that no longer holds. */
+export const SIGNED_OUT_CODES = Object.freeze(['TOKEN_EXPIRED', 'INVALID_REFRESH_TOKEN', 'USER_DISABLED', 'USER_NOT_FOUND', 'UNAUTHENTICATED']);
 
-/** A failure's text: its non-empty `message`, else the failure itself as text. */
-export function errorText(error) {
-  if (error && typeof error === 'object' && typeof error.message === 'string' && error.message) return error.message;
-  return String(error);
-}
+/** An object that is not a list (nor null). */
+export const isObject = (value) => !!value && typeof value === 'object' && !Array.isArray(value);
 
 /**
  * Calls a host command by name with named arguments. Resolves with its JSON
@@ -99,7 +98,7 @@ const SENTENCES = [
   [['WEAK_PASSWORD'], 'Use at least 6 characters for the account password.'],
   [['INVALID_EMAIL'], 'That email address doesn’t look right.'],
   [['TOO_MANY_ATTEMPTS'], 'Too many tries. Wait a minute and try again.'],
-  [['TOKEN_EXPIRED', 'INVALID_REFRESH_TOKEN', 'USER_DISABLED', 'USER_NOT_FOUND', 'UNAUTHENTICATED'], 'You were signed out. Sign in again.'],
+  [SIGNED_OUT_CODES, 'You were signed out. Sign in again.'],
   [['PERMISSION_DENIED'], 'The server refused that. Sign out and in again.'],
   [['decrypt'], 'A synced record couldn’t be opened with this vault.'],
 ];
@@ -129,8 +128,7 @@ export function newSignIn() {
 
 // The sign-in as it stands now; compared before a late answer is applied.
 function signInMark() {
-  const cred = S.syncCred;
-  return { cred, uid: cred?.uid, serial: signInSerial, vault: vaultGen() };
+  return { uid: S.syncCred?.uid, serial: signInSerial, vault: vaultGen() };
 }
 const stillCurrent = (mark) =>
   !!S.syncCred && S.syncCred.uid === mark.uid && signInSerial === mark.serial && vaultGen() === mark.vault;
@@ -201,7 +199,8 @@ export const iv = (number) => ({ integerValue: String(Math.trunc(Number(number) 
 /** A boolean as a typed value. */
 export const bv = (value) => ({ booleanValue: !!value });
 
-const fieldOf = (fields, name) =>
+/** A typed value of a document's `fields` as it came, or null when missing or no object. */
+export const fieldOf = (fields, name) =>
   fields && typeof fields === 'object' && Object.hasOwn(fields, name) && fields[name] && typeof fields[name] === 'object' ? fields[name] : null;
 
 /** A text field of a document's `fields`; "" when missing or of another type. */
@@ -245,12 +244,9 @@ export function pageQuery(pageToken = '') {
  * without calling the host when nobody is signed in.
  */
 export async function db(method, path, body = null, query = null) {
-  if (!S.syncCred) throw SIGNED_OUT;
   const token = await fbToken();
   return fb('fb_db', { method, path, token, body: body ?? null, query: query ?? null });
 }
-
-const isObject = (value) => !!value && typeof value === 'object' && !Array.isArray(value);
 
 /**
  * Reads one document: the document object, or null when it does not exist

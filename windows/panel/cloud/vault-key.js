@@ -17,15 +17,17 @@
 //   to a new account at once end in one vault, the second one joining it.
 
 import { createVault, rewrapVault, newServerKey, joinVault, sealJson, openJson } from '../../../shared/vault/src/vault.js';
-import { S, now, persist, holdVault, lockedInKey, readStoredEnvelope, setCloud } from '../core/index.js';
-import { db, userPath, sv, iv, bv, textField, maskQuery, readDoc, listDocs, errorText, markPushAll } from './transport.js';
+import {
+  S, now, persist, holdVault, lockedInKey, readStoredEnvelope, vaultBody, isGitHubOrGoogle, errorText, setCloud,
+} from '../core/index.js';
+import { db, userPath, sv, iv, bv, textField, maskQuery, readDoc, listDocs, markPushAll } from './transport.js';
 
 /** The message by which adoptAccount says that only an old passphrase opens the account's vault. */
 export const NEEDS_PASSPHRASE = 'needs the passphrase';
 /** The fixed text sealed as the probe, the same on every device. */
 export const PROBE_MARKER = 'QVPROBE1';
 /** The mask of setting a record aside. */
-export const SET_ASIDE_MASK = maskQuery(['updatedAt', 'deleted']);
+const SET_ASIDE_MASK = maskQuery(['updatedAt', 'deleted']);
 
 const META_FIELDS = ['kdf', 'wrappedVmk', 'probe', 'updatedAt', 'serverKey'];
 const CREATE_ONLY = 'currentDocument.exists=false';
@@ -68,24 +70,8 @@ export async function remoteMeta() {
   return doc ? metaOf(doc.fields) : null;
 }
 
-/** Signed in with anything but a password account of an earlier version. */
-export function isGitHubOrGoogle() {
-  return !!S.syncCred && S.syncCred.provider !== 'password';
-}
-
-/** What is in memory as a vault body, the sign-in included. */
-function memoryBody() {
-  return {
-    accounts: [...S.accounts],
-    deleted: { ...S.deleted },
-    sync: S.syncCred,
-    groups: S.groups,
-    groupsAt: S.groupsAt,
-  };
-}
-
 /** A vault body's contents into memory, all but its sign-in. */
-export function takeBody(data) {
+function takeBody(data) {
   if (!data || typeof data !== 'object') return;
   if (Array.isArray(data.accounts)) S.accounts = [...data.accounts];
   if (data.deleted && typeof data.deleted === 'object') S.deleted = Object.assign(Object.create(null), data.deleted);
@@ -108,7 +94,7 @@ async function sameVault(open, fields) {
  * `createOnly`: the account had no key document, and this write must not
  * land over one another device wrote meanwhile ("already exists" then).
  */
-export async function putMeta(open = S.unlocked, serverKey = null, { createOnly = false } = {}) {
+async function putMeta(open = S.unlocked, serverKey = null, { createOnly = false } = {}) {
   const sent = open.envelope;
   const fields = {
     kdf: sv(JSON.stringify(sent.kdf)),
@@ -157,7 +143,7 @@ export async function moveOver({ createOnly = false } = {}) {
  * one becomes the account's. For a provider account the key goes up before
  * this device uses it; a failure leaves this device's vault as it was.
  */
-export async function beginVault(secret, data, { createOnly = false } = {}) {
+async function beginVault(secret, data, { createOnly = false } = {}) {
   const provider = isGitHubOrGoogle();
   const key = provider ? newServerKey() : secret;
   const hadVault = !!S.unlocked;
@@ -182,23 +168,26 @@ export async function adoptAccount(secret) {
   const provider = isGitHubOrGoogle();
   const stored = S.unlocked ? null : readStoredEnvelope();
   const stale = stored && stored.vault ? stored : null;
-  const data = memoryBody();
-  // A second round only after the create-only write of the first key met
-  // another device's: that key is then read and joined.
-  for (let round = 0; ; round++) {
+  const data = vaultBody();
+  await onceMoreIfTaken(async () => {
     const doc = await keyDocument();
     const meta = doc ? metaOf(doc.fields) : null;
-    if (!meta) {
-      try {
-        await beginVault(secret, data, { createOnly: !doc });
-        return;
-      } catch (error) {
-        if (round === 0 && !doc && alreadyExists(error)) continue;
-        throw error;
-      }
-    }
-    await joinAccount(meta, secret, provider, data, stale);
-    return;
+    if (meta) await joinAccount(meta, secret, provider, data, stale);
+    else await beginVault(secret, data, { createOnly: !doc });
+  });
+}
+
+/**
+ * Runs `step`, and once more when its create-only write of the account's
+ * first key met another device's ("already exists"): the second run reads
+ * that key and joins it.
+ */
+async function onceMoreIfTaken(step) {
+  try {
+    return await step();
+  } catch (error) {
+    if (!alreadyExists(error)) throw error;
+    return step();
   }
 }
 
@@ -219,11 +208,20 @@ async function joinAccount(meta, secret, provider, data, stale) {
       // Another vault: what was synced comes back with the next sync.
     }
   }
-  const before = S.unlocked?.vmk;
-  S.serverKey = provider && key === meta.serverKey ? key : null;
+  await holdJoined(joined, provider && key === meta.serverKey ? key : null, provider);
+}
+
+/**
+ * Makes a joined vault this device's; `serverKey` is the key it was opened
+ * with when that is the account's server key, else null. Its key is new
+ * here, so every record goes up again; a provider account without the
+ * server key moves over to a new one.
+ */
+async function holdJoined(joined, serverKey, provider) {
+  S.serverKey = serverKey;
   S.metaPending = false;
   await holdVault(joined);
-  if (before !== joined.vmk) markPushAll();
+  markPushAll();
   if (provider && !S.serverKey) await moveOver().catch(() => {});
 }
 
@@ -234,13 +232,9 @@ async function joinAccount(meta, secret, provider, data, stale) {
  */
 export async function joinSynced(secret, remote) {
   const provider = isGitHubOrGoogle();
-  const joined = await joinVault(secret, remote, memoryBody());
-  S.serverKey = provider && secret === remote.serverKey ? secret : null;
-  S.metaPending = false;
+  const joined = await joinVault(secret, remote, vaultBody());
   S.sync.join = null;
-  await holdVault(joined);
-  markPushAll();
-  if (provider && !S.serverKey) await moveOver().catch(() => {});
+  await holdJoined(joined, provider && secret === remote.serverKey ? secret : null, provider);
 }
 
 /** The vault-key check, one run at a time: a second caller gets the running check's answer. */
@@ -258,16 +252,8 @@ export function settleMeta() {
  * moving it over or joining silently if needed); false when this device has
  * to join the account's vault with a passphrase (S.sync.join set).
  */
-export async function ensureMeta() {
-  for (let round = 0; ; round++) {
-    try {
-      return await checkMeta();
-    } catch (error) {
-      // The create-only write of a missing key met another device's: check again.
-      if (round === 0 && alreadyExists(error)) continue;
-      throw error;
-    }
-  }
+export function ensureMeta() {
+  return onceMoreIfTaken(checkMeta);
 }
 
 async function checkMeta() {
@@ -317,14 +303,8 @@ async function checkMeta() {
 
 /** Another device moved the account to a new server key (or this device's save of it was lost). */
 async function takeServerKey(remote, fields) {
-  let unwrapped = null;
-  try {
-    unwrapped = await joinVault(remote.serverKey, remote, null);
-    if ((await openJson(unwrapped, JSON.parse(textField(fields, 'probe')))) !== PROBE_MARKER) unwrapped = null;
-  } catch {
-    unwrapped = null;
-  }
-  if (!unwrapped) {
+  const unwrapped = await joinVault(remote.serverKey, remote, null).catch(() => null);
+  if (!unwrapped || !(await sameVault(unwrapped, fields))) {
     if (lockedInKey()) {
       S.sync.join = remote;
       return false;
@@ -365,9 +345,9 @@ export async function startFresh() {
     await db('PATCH', userPath('records', id), { fields: { updatedAt: iv(0), deleted: bv(true) } }, SET_ASIDE_MASK);
   }
   if (S.groupsAt === 0) S.groupsAt = 1;
-  await beginVault(undefined, memoryBody());
+  await beginVault(undefined, vaultBody());
   markPushAll();
   S.sync.join = null;
 }
 
-setCloud({ adoptAccount, startFresh, joinSynced, isGitHubOrGoogle });
+setCloud({ adoptAccount, startFresh, joinSynced });

@@ -5,15 +5,11 @@
 import { makeRegistry } from './registry.js';
 import { S } from './state.js';
 import { showLock, lockBusy, syncBusy } from './screens.js';
+import { errorText } from './helpers.js';
 
 const OFFLINE = 'You’re offline. Sync will try again.';
 const TOO_MANY = 'Too many tries. Wait a minute and try again.';
 const DEFAULT = 'Sync didn’t work this time. It will try again.';
-
-function textOf(error) {
-  if (error && typeof error === 'object' && typeof error.message === 'string' && error.message) return error.message;
-  return String(error);
-}
 
 /** A sign-in provider's name in sentences and buttons. */
 export const PROVIDER_NAME = Object.freeze({ google: 'Google', apple: 'Apple', github: 'GitHub' });
@@ -45,7 +41,6 @@ const standIns = {
     showLock(S.lockMode);
   },
   authGen: () => (signInGen += 1),
-  isGitHubOrGoogle: () => !!S.syncCred && S.syncCred.provider !== 'password',
   joinSynced: async (_secret, _remote) => {
     throw 'offline';
   },
@@ -54,7 +49,7 @@ const standIns = {
   makeItYours: () => {},
   paintAvatar: (_node, _id) => {},
   syncMessage: (error) => {
-    const text = textOf(error);
+    const text = errorText(error);
     if (text.includes('offline')) return OFFLINE;
     if (text.includes('TOO_MANY_ATTEMPTS')) return TOO_MANY;
     return DEFAULT;
@@ -91,8 +86,10 @@ export const syncWith = (provider) => cloud('syncWith')(provider);
 export const cancelSignIn = () => cloud('cancelSignIn')();
 /** Moves the sign-in generation on and answers it: any attempt started before is moot. */
 export const authGen = () => cloud('authGen')();
-/** Signed in with anything but a passphrase account. */
-export const isGitHubOrGoogle = () => cloud('isGitHubOrGoogle')();
+/** Signed in with anything but a password account of an earlier version. */
+export function isGitHubOrGoogle() {
+  return !!S.syncCred && S.syncCred.provider !== 'password';
+}
 /** Joins the account's synced vault with a secret. */
 export const joinSynced = (secret, remote) => cloud('joinSynced')(secret, remote);
 /** Whether the sidebar shows the turning "Syncing" state. */

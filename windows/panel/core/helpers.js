@@ -6,6 +6,12 @@ import { now } from './clock.js';
 const WRONG_KEY = 'That passphrase didn’t work. Check it and try again.';
 const FALLBACK = 'Something went wrong';
 
+/** A failure's text: its non-empty `message`, else the failure itself as text. */
+export function errorText(error) {
+  if (error && typeof error === 'object' && typeof error.message === 'string' && error.message) return error.message;
+  return String(error);
+}
+
 function messageOf(error) {
   if (typeof error === 'string') return error;
   if (error && typeof error === 'object') return typeof error.message === 'string' ? error.message : '';

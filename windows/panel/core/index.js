@@ -7,7 +7,7 @@ export {
   syncStart, isOpen, vaultGen, nextVaultGen,
 } from './state.js';
 export { loadUi, saveUi, themeNow, darkQuery } from './prefs.js';
-export { friendly, newId, fmtDate } from './helpers.js';
+export { friendly, errorText, newId, fmtDate } from './helpers.js';
 export { readLocal, writeLocal, removeLocal, keepStore, useStorage } from './storage.js';
 export {
   shellInvoke, nativeInvoke, openUrl, hostWindow, setZoom, appVersion, listenHost, clearClipboard, pastedPicture, droppedFile,

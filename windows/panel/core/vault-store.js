@@ -7,7 +7,7 @@ import {
 } from '../../../shared/vault/src/vault.js';
 import { S, syncStart, vaultGen } from './state.js';
 import { now } from './clock.js';
-import { friendly } from './helpers.js';
+import { friendly, errorText } from './helpers.js';
 import { persist, readStoredEnvelope, noteOwnEnvelope, isOwnEnvelope } from './save-queue.js';
 import { keepFor, openKeep, legacyKeep, forgetLegacyKeep, lockedInKey, sameKey } from './kept-key.js';
 import { wipeMemory, wipeDevice } from './wipe.js';
@@ -187,10 +187,6 @@ export async function openHere() {
   } else {
     enterApp();
   }
-}
-
-function errorText(error) {
-  return error && typeof error === 'object' && typeof error.message === 'string' ? error.message : String(error);
 }
 
 /** A failure of the cloud side in the sync sentence when it is about tries or the network, else tidied. */
