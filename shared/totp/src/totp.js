@@ -77,19 +77,6 @@ async function codeAt(key, counter, digits) {
 }
 
 /**
- * HMAC of `message` under `keyBytes` with the account algorithm's hash. The
- * key object lives for this one call only and cannot be exported.
- * @param {string} algorithm "SHA1", "SHA256" or "SHA512"
- * @param {Uint8Array} keyBytes
- * @param {Uint8Array} message
- * @returns {Promise<Uint8Array>}
- */
-export async function hmac(algorithm, keyBytes, message) {
-  const key = await hmacKey(algorithm, keyBytes);
-  return new Uint8Array(await getSubtle().sign('HMAC', key, message));
-}
-
-/**
  * RFC 4226 section 5.3 dynamic truncation: the offset is the low 4 bits of
  * the digest's last byte (also for the longer SHA-256/512 digests), then 31
  * bits from there, reduced to `digits` decimal digits with leading zeros.
@@ -172,19 +159,9 @@ export async function generateTotpSteps(account, nowMs = Date.now(), count = 1, 
   const first = Math.floor(nowSeconds / period);
   const counters = Array.from({ length: count }, (_, i) => first + i);
 
-  let made;
-  if (key === undefined) {
-    const bytes = base32Decode(account.secret);
-    try {
-      if (!counters.every(isCounter)) throw new TotpError('counter must be a non-negative integer');
-      made = await hmacKey(account.algorithm, bytes);
-    } finally {
-      bytes.fill(0);
-    }
-  } else {
-    made = await key; // a secret the key could not be made from fails here first, as it would above
-    if (!counters.every(isCounter)) throw new TotpError('counter must be a non-negative integer');
-  }
+  // A secret the key cannot be made from fails first, then a counter out of range.
+  const made = await (key ?? importCodeKey(account));
+  if (!counters.every(isCounter)) throw new TotpError('counter must be a non-negative integer');
   const codes = await Promise.all(counters.map((counter) => codeAt(made, counter, digits)));
   return counters.map((counter, i) => {
     const expiresAt = (counter + 1) * period;

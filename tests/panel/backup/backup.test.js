@@ -13,7 +13,7 @@ import {
   exportBackup, backupName, NOT_SAVED,
 } from '../../../windows/panel/backup/export.js';
 import {
-  importBackup, restoredWords, restoreLine, restoreFailure, BACKUP_MAX_BYTES, GONE, NO_ACCOUNTS, WRONG_PASSPHRASE, FILE_TOO_LARGE,
+  importBackup, backupText, restoredWords, restoreLine, restoreFailure, BACKUP_MAX_BYTES, NO_ACCOUNTS, WRONG_PASSPHRASE, FILE_TOO_LARGE,
 } from '../../../windows/panel/backup/restore.js';
 import { FIXTURES, KEYS, ACCOUNT } from '../../fixtures/vault/index.js';
 import { openVault } from '../support/open-vault.js';
@@ -22,7 +22,6 @@ import { openWithNodeCrypto } from './node-crypto.js';
 const WALL = Date.UTC(2026, 2, 5, 10, 0, 0);
 const PASS = 'a passphrase of ours';
 const account = (issuer, changes = {}) => ({ id: `id-${issuer}`, issuer, accountName: 'me', secret: 'JBSWY3DPEHPK3PXP', algorithm: 'SHA1', digits: 6, period: 30, favourite: false, tags: [], updatedAt: 1, ...changes });
-const file = (text) => new Blob([text]);
 
 async function vault(accounts = []) {
   const v = await openVault({ accounts, wall: WALL });
@@ -81,7 +80,7 @@ describe('exportBackup', () => {
 describe('importBackup', () => {
   it('restores a backup made by an independent implementation, groups kept, saved, shown and coded', async () => {
     const v = await vault();
-    const counts = await importBackup(file(FIXTURES['backup.quorvane']), KEYS.backupPassphrase);
+    const counts = await importBackup(JSON.parse(FIXTURES['backup.quorvane']), KEYS.backupPassphrase);
     assert.deepEqual(counts, { added: 1, repeats: 0, unreadable: 0 });
     assert.equal(restoredWords(counts), 'Restored 1 account');
     const [restored] = await stored();
@@ -90,7 +89,7 @@ describe('importBackup', () => {
     assert.ok(S.codes.get(restored.id), 'its code is made');
     assert.equal(v.calls.shown, 1);
     // The same backup again brings nothing new.
-    assert.equal(restoredWords(await importBackup(file(FIXTURES['backup.quorvane']), KEYS.backupPassphrase)), 'Nothing new in that backup');
+    assert.equal(restoredWords(await importBackup(JSON.parse(FIXTURES['backup.quorvane']), KEYS.backupPassphrase)), 'Nothing new in that backup');
   });
 
   it('brings back a backup made here, samples as samples, into another vault', async () => {
@@ -98,7 +97,7 @@ describe('importBackup', () => {
     await exportBackup(PASS);
     const text = v.saved[0].text;
     await vault();
-    assert.deepEqual(await importBackup(file(text), PASS), { added: 2, repeats: 0, unreadable: 0 });
+    assert.deepEqual(await importBackup(JSON.parse(text), PASS), { added: 2, repeats: 0, unreadable: 0 });
     assert.deepEqual(S.accounts.map((a) => [a.issuer, !!a.sample]), [['A', false], ['Sample', true]]);
   });
 
@@ -109,12 +108,11 @@ describe('importBackup', () => {
     ['a cut payload', FIXTURES['backup-truncated-payload.quorvane'], KEYS.backupPassphrase, WRONG_PASSPHRASE],
     ['a newer format', FIXTURES['backup-newer-version.quorvane'], KEYS.backupPassphrase, 'This backup was written by a newer version of Quorvane.'],
     ['hostile key settings', FIXTURES['backup-hostile-iterations.quorvane'], KEYS.backupPassphrase, 'Unsupported key settings.'],
-    ['a file that is no longer JSON', '{"format": "quorvane.backup"', KEYS.backupPassphrase, GONE],
   ];
   for (const [what, text, passphrase, sentence] of failures) {
     it(`says “${sentence}” for ${what}, adding nothing`, async () => {
       await vault([account('A')]);
-      await assert.rejects(importBackup(file(text), passphrase), (error) => restoreFailure(error) === sentence || assert.fail(restoreFailure(error)));
+      await assert.rejects(importBackup(JSON.parse(text), passphrase), (error) => restoreFailure(error) === sentence || assert.fail(restoreFailure(error)));
       assert.deepEqual(S.accounts.map((a) => a.issuer), ['A']);
     });
   }
@@ -122,13 +120,13 @@ describe('importBackup', () => {
   it('says so when the backup holds no account list', async () => {
     await vault();
     const text = JSON.stringify(await createBackup(PASS, { notes: [] }, 0), null, 2);
-    await assert.rejects(importBackup(file(text), PASS), { message: NO_ACCOUNTS });
+    await assert.rejects(importBackup(JSON.parse(text), PASS), { message: NO_ACCOUNTS });
   });
 
   it('counts what is already here apart from what cannot be used', async () => {
     await vault([account('Here')]);
     const text = JSON.stringify(await createBackup(PASS, { accounts: [account('Here'), account('New'), account('Bad', { digits: 7 })] }, 3), null, 2);
-    const counts = await importBackup(file(text), PASS);
+    const counts = await importBackup(JSON.parse(text), PASS);
     assert.deepEqual(counts, { added: 1, repeats: 1, unreadable: 1 });
     assert.equal(restoredWords(counts), 'Restored 1 account, 1 already here, 1 unreadable');
   });
@@ -137,7 +135,7 @@ describe('importBackup', () => {
     const v = await vault([account('A')]);
     const text = JSON.stringify(await createBackup(PASS, { accounts: [account('New')] }, 1), null, 2);
     v.local.refuseWrites = true;
-    await assert.rejects(importBackup(file(text), PASS), { message: STORAGE_REFUSED });
+    await assert.rejects(importBackup(JSON.parse(text), PASS), { message: STORAGE_REFUSED });
     assert.deepEqual(S.accounts.map((a) => a.issuer), ['A']);
     assert.equal(S.ui.focus, '');
     // The next save, for any change, writes nothing of it.
@@ -148,7 +146,7 @@ describe('importBackup', () => {
 
   it('adds nothing to a vault closed while the key was derived', async () => {
     await vault([account('A')]);
-    const pending = importBackup(file(FIXTURES['backup.quorvane']), KEYS.backupPassphrase);
+    const pending = importBackup(JSON.parse(FIXTURES['backup.quorvane']), KEYS.backupPassphrase);
     nextVaultGen();
     await assert.rejects(pending, { message: VAULT_CLOSED });
     assert.deepEqual(S.accounts.map((a) => a.issuer), ['A']);
@@ -157,7 +155,7 @@ describe('importBackup', () => {
   it('refuses a file over the size cap without reading it', async () => {
     await vault();
     const huge = { size: BACKUP_MAX_BYTES + 1, text: () => assert.fail('read') };
-    await assert.rejects(importBackup(huge, PASS), { message: FILE_TOO_LARGE });
+    await assert.rejects(backupText(huge), { message: FILE_TOO_LARGE });
   });
 });
 

@@ -4,7 +4,7 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { S, setCloud } from '../../../windows/panel/core/index.js';
-import { importLinks, importSummary, NO_LINKS } from '../../../windows/panel/import/links.js';
+import { importLinks, importSummary, linksIn, NO_LINKS } from '../../../windows/panel/import/links.js';
 import { keptVault } from '../../../windows/panel/core/vault-store.js';
 import { readStoredEnvelope } from '../../../windows/panel/core/save-queue.js';
 import { openVault } from '../support/open-vault.js';
@@ -79,6 +79,22 @@ describe('importLinks', () => {
     for (const text of ['', 'nothing here', 'seeotpauth://totp/A:me?secret=JBSWY3DPEHPK3PXP']) {
       await assert.rejects(importLinks(text), { message: NO_LINKS });
     }
+  });
+});
+
+describe('linksIn', () => {
+  it('finds the links the import takes, which is what the import dialog counts', () => {
+    const cases = [
+      [`a\t${link('A')}  otpauth-migration://offline?data=x\n`, [link('A'), 'otpauth-migration://offline?data=x']],
+      ['OTPAUTH://TOTP/A:me?secret=JBSWY3DPEHPK3PXP', ['OTPAUTH://TOTP/A:me?secret=JBSWY3DPEHPK3PXP']],
+      // Glued to a word or a comma, a link is not a piece of its own: nothing to import, so nothing counted.
+      [`x,${link('A')}`, []],
+      [`see${link('A')}`, []],
+      ['otpauth:/totp/A', []],
+      ['', []],
+      [null, []],
+    ];
+    for (const [text, links] of cases) assert.deepEqual(linksIn(text), links, String(text));
   });
 });
 

@@ -7,9 +7,9 @@ import { S, now, saveUi, renderSync, shellInvoke, friendly } from '../core/index
 import { h, openSheet, toast, whileBusy } from '../kit/index.js';
 
 export const NOT_SAVED = 'The file couldn’t be saved.';
-export const MISMATCH = 'Those two don’t match.';
-export const KEEP_IT = 'Without it, nobody can open the backup.';
-export const MIN_PASSPHRASE = 8;
+const MISMATCH = 'Those two don’t match.';
+const KEEP_IT = 'Without it, nobody can open the backup.';
+const MIN_PASSPHRASE = 8;
 
 /** The suggested file name: the date in UTC, e.g. quorvane-backup-2026-03-05.quorvane. */
 export function backupName(at = now()) {
@@ -17,7 +17,7 @@ export function backupName(at = now()) {
 }
 
 /** Records that a backup was saved now: the reminder goes. */
-export function backupSaved() {
+function backupSaved() {
   S.ui.lastBackup = new Date(now()).toISOString();
   saveUi();
   renderSync();
@@ -32,12 +32,12 @@ export function backupSaved() {
  * @param {string} passphrase
  */
 export async function exportBackup(passphrase) {
+  const invoke = shellInvoke();
+  if (!invoke) throw new Error(NOT_SAVED);
   const name = backupName();
   const accounts = [...S.accounts];
   const file = await createBackup(passphrase, { accounts }, accounts.length);
   const text = JSON.stringify(file, null, 2);
-  const invoke = shellInvoke();
-  if (!invoke) throw new Error(NOT_SAVED);
   let written;
   try {
     written = await invoke('dialog|save_file', { name, text });
@@ -50,7 +50,7 @@ export async function exportBackup(passphrase) {
 }
 
 /** "Saves 3 accounts to one .quorvane file, …". */
-export function exportLine(n) {
+function exportLine(n) {
   return `Saves ${n} account${n === 1 ? '' : 's'} to one .quorvane file, encrypted with a passphrase you choose now.`;
 }
 

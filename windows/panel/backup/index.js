@@ -7,8 +7,4 @@ import { exportSheet } from './export.js';
 import { restoreSheet } from './restore.js';
 import { takeFile } from './take-file.js';
 
-export { exportSheet, exportBackup, backupName, backupSaved, exportLine, NOT_SAVED } from './export.js';
-export { restoreSheet, importBackup, restoredWords, restoreLine, restoreFailure, BACKUP_MAX_BYTES } from './restore.js';
-export { takeFile, DROPPED_TEXT_MAX_BYTES, CANT_READ } from './take-file.js';
-
 setParts({ exportSheet, restoreSheet, takeFile });

@@ -8,10 +8,9 @@ import { pickFile } from '../import/pick-file.js';
 import { stillHere } from '../import/qr-text.js';
 
 export const NOT_A_BACKUP = 'That file isn’t an Quorvane backup.';
-export const GONE = 'That file is not an Quorvane backup.';
 export const NO_ACCOUNTS = 'That backup contains no accounts.';
 export const WRONG_PASSPHRASE = 'That passphrase didn’t open the backup.';
-export const NO_PASSPHRASE = 'Enter the backup’s passphrase.';
+const NO_PASSPHRASE = 'Enter the backup’s passphrase.';
 export const FILE_TOO_LARGE = 'The file is too large.';
 /** A backup file larger than this is refused before it is read (over 100,000 accounts of usual size). */
 export const BACKUP_MAX_BYTES = 32 * 1024 * 1024;
@@ -19,28 +18,23 @@ export const BACKUP_MAX_BYTES = 32 * 1024 * 1024;
 const BACKUP_FORMAT = 'quorvane.backup';
 
 /** A file's text; a file over the backup cap is refused before it is read. */
-async function backupText(file) {
+export async function backupText(file) {
   if (file.size > BACKUP_MAX_BYTES) throw new Error(FILE_TOO_LARGE);
   return file.text();
 }
 
 /**
- * The accounts of a backup file opened with passphrase, merged into the
- * vault: those that pass the account rules and are not here yet are added;
- * the vault is saved, the accounts shown and the codes made. A failed save
- * takes the added accounts out again and fails. Resolves to the counts.
- * @param {Blob} file
+ * The accounts of a backup, as parsed from its file, opened with passphrase
+ * and merged into the vault: those that pass the account rules and are not
+ * here yet are added; the vault is saved, the accounts shown and the codes
+ * made. A failed save takes the added accounts out again and fails.
+ * Resolves to the counts.
+ * @param {object} parsed
  * @param {string} passphrase
  * @returns {Promise<{added: number, repeats: number, unreadable: number}>}
  */
-export async function importBackup(file, passphrase) {
+export async function importBackup(parsed, passphrase) {
   const gen = vaultGen();
-  let parsed;
-  try {
-    parsed = JSON.parse(await backupText(file));
-  } catch (error) {
-    throw new Error(error?.message === FILE_TOO_LARGE ? FILE_TOO_LARGE : GONE);
-  }
   const data = await restoreBackup(passphrase, parsed);
   // The key derivation takes a while: a vault locked or closed meanwhile gets nothing.
   if (gen !== vaultGen() || !isOpen()) throw new Error(VAULT_CLOSED);
@@ -116,7 +110,7 @@ export async function restoreSheet(file) {
       said.textContent = '';
       let counts;
       try {
-        counts = await importBackup(chosen, pass.value);
+        counts = await importBackup(parsed, pass.value);
       } catch (error) {
         said.textContent = restoreFailure(error);
         pass.select();

@@ -81,12 +81,13 @@ export async function saveNow() {
   const gen = vaultGen();
   const saved = await saveVault(open, vaultBody());
   if (gen !== vaultGen()) return false;
+  const text = envelopeText(saved.envelope);
   // The web view drops a write its disk refuses without a word: a full or read-only disk is
   // found here, and the save refused, before anything reports it as done.
-  if (!(await storageRoom(JSON.stringify(saved.envelope).length))) refuse();
+  if (!(await storageRoom(text.length))) refuse();
   if (gen !== vaultGen()) return false;
   S.envelope = saved.envelope;
-  writeEnvelope();
+  writeEnvelope(saved.envelope, text);
   // The vault may have been replaced meanwhile: the write stands, memory keeps the newer vault.
   if (S.unlocked === open) S.unlocked = saved;
   return true;
@@ -98,19 +99,22 @@ function ordered(envelope) {
   return Object.fromEntries(entries);
 }
 
-/**
- * Writes S.envelope under quorvane.vault.v1, naming the signed-in account's
- * e-mail in it. Storage that refuses the write shows "Could not save.
- * Storage is unavailable." and throws that sentence, so the save that wrote
- * fails and nobody reports it as done.
- */
-export function writeEnvelope() {
-  const envelope = S.envelope;
-  if (!envelope) return;
+/** The envelope's stored text, fields in order, naming the signed-in account's e-mail in it. */
+function envelopeText(envelope) {
   const email = S.syncCred?.email;
   if (typeof email === 'string' && email) envelope.account = email;
+  return JSON.stringify(ordered(envelope));
+}
+
+/**
+ * Writes an envelope's text (envelopeText) under quorvane.vault.v1. Storage
+ * that refuses the write shows "Could not save. Storage is unavailable." and
+ * throws that sentence, so the save that wrote fails and nobody reports it
+ * as done.
+ */
+export function writeEnvelope(envelope, text) {
   try {
-    writeLocal(VAULT_KEY, JSON.stringify(ordered(envelope)));
+    writeLocal(VAULT_KEY, text);
     noteOwnEnvelope(envelope);
   } catch {
     refuse();

@@ -4,9 +4,9 @@
 
 import { friendly, toast } from '../core/index.js';
 import { h, icon, openSheet } from '../kit/index.js';
-import { foundSheet, keySheet, importSheet } from '../app/parts.js';
+import { keySheet, importSheet } from '../app/parts.js';
 import { readQr } from './qr.js';
-import { qrAccounts, stillHere } from './qr-text.js';
+import { openFound, stillHere } from './qr-text.js';
 import { pickFile } from './pick-file.js';
 import { canShareScreen, scanScreen } from './screen.js';
 import { cameraSheet } from './camera.js';
@@ -38,16 +38,14 @@ export async function qrPicture(picture, sheet = null, read = readQr) {
       throw new Error(UNREADABLE_PICTURE);
     }
     if (!here()) return;
-    const list = qrAccounts(text);
-    sheet?.close(true);
-    foundSheet(text, list);
+    openFound(text, sheet);
   } catch (error) {
     if (here()) toast(friendly(error), 'err');
   }
 }
 
 /** The system's file picker for a picture; a chosen one is read as a QR picture. */
-export async function pickQrPicture(sheet) {
+async function pickQrPicture(sheet) {
   const file = await pickFile('image/*');
   if (file) await qrPicture(file, sheet);
 }

@@ -6,12 +6,11 @@
 
 import { friendly } from '../core/index.js';
 import { h, openSheet } from '../kit/index.js';
-import { foundSheet } from '../app/parts.js';
 import { jsQR, jsQRReady } from './qr.js';
-import { qrAccounts, stillHere } from './qr-text.js';
+import { openFound, stillHere } from './qr-text.js';
 
-export const CAMERA_FRAME_GAP_MS = 125;
-export const CAMERA_MAX_WIDTH = 640;
+const CAMERA_FRAME_GAP_MS = 125;
+const CAMERA_MAX_WIDTH = 640;
 
 export const NO_CAMERA = 'No camera found. A QR picture works too.';
 export const CAMERA_BUSY = 'Another app is using the camera.';
@@ -86,9 +85,7 @@ export function scanFrame(now) {
   const text = jsQR(scan.ctx.getImageData(0, 0, w, hgt).data, w, hgt);
   if (!text) return;
   try {
-    const list = qrAccounts(text);
-    scan.sheet.close(true);
-    foundSheet(text, list);
+    openFound(text, scan.sheet);
   } catch (error) {
     scan.say.textContent = friendly(error);
   }

@@ -12,7 +12,7 @@ const PILE = 5;
 const NAMED = 3;
 
 /** The line under the heading: one account's name, or the first issuers of several and how many more. */
-export function foundLine(list) {
+function foundLine(list) {
   if (list.length === 1) return list[0].accountName ?? '';
   const named = list.slice(0, NAMED).map((a) => a.issuer).join(', ');
   return list.length > NAMED ? `${named} and ${list.length - NAMED} more` : named;

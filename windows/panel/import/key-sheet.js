@@ -8,7 +8,7 @@ import { logo, setWash } from '../theme/logos.js';
 import { chipSlug } from '../theme/chips.js';
 import { liveCode } from './live-code.js';
 
-export const NOT_BASE32 = 'A setup key uses the letters A–Z and the digits 2–7.';
+const NOT_BASE32 = 'A setup key uses the letters A–Z and the digits 2–7.';
 const SAMPLE_ACCOUNT = 'you@example.com';
 const SAMPLE_KEY = 'JBSW Y3DP EHPK 3PXP';
 

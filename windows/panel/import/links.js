@@ -55,16 +55,21 @@ function take(parsed, result) {
   }
 }
 
+/** The setup and transfer links in a text: the pieces between whitespace that begin with one. */
+export function linksIn(text) {
+  return String(text ?? '').split(/\s+/).filter((piece) => LINK_START.test(piece));
+}
+
 /**
- * Imports every setup and transfer link in the text (the pieces between
- * whitespace that begin with one). New accounts go to the end of the list,
- * in no group; the first becomes the one shown large. Saves once and shows
- * the accounts when anything was added. Fails when the text holds no link,
- * and when the save fails (the accounts it added leave the list again).
+ * Imports every setup and transfer link in the text (linksIn). New
+ * accounts go to the end of the list, in no group; the first becomes the
+ * one shown large. Saves once and shows the accounts when anything was
+ * added. Fails when the text holds no link, and when the save fails (the
+ * accounts it added leave the list again).
  * @param {string} text
  */
 export async function importLinks(text) {
-  const links = String(text ?? '').split(/\s+/).filter((piece) => LINK_START.test(piece));
+  const links = linksIn(text);
   if (links.length === 0) throw new Error(NO_LINKS);
   const result = emptyResult();
   const focus = S.ui.focus;

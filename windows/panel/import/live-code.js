@@ -6,7 +6,7 @@ import { generateTotp } from '../../../shared/totp/src/totp.js';
 import { now, later } from '../core/index.js';
 import { paintCells } from '../kit/index.js';
 
-export const LIVE_CODE_MS = 1000;
+const LIVE_CODE_MS = 1000;
 
 /**
  * Keeps cells on the code of the account from() gives (none: a masked

@@ -3,6 +3,7 @@
 
 import { parseOtpauthUri } from '../../../shared/totp/src/uri.js';
 import { S, isOpen, vaultGen, addAccount } from '../core/index.js';
+import { foundSheet } from '../app/parts.js';
 import { migrationAccounts } from './transfer.js';
 import { importLinks, importSummary } from './links.js';
 
@@ -40,6 +41,18 @@ export function qrAccounts(text) {
   if (list.unsupported > 0) throw new Error(unsupportedNote(list.unsupported));
   if (list.counterBased > 0) throw new Error(counterNote(list.counterBased));
   throw new Error(NOT_SETUP);
+}
+
+/**
+ * Opens the found dialog for the accounts a QR text holds, closing sheet
+ * first. Fails with qrAccounts' sentence, and the sheet stays.
+ * @param {string|null} text
+ * @param {{close: Function}|null} sheet
+ */
+export function openFound(text, sheet) {
+  const list = qrAccounts(text);
+  sheet?.close(true);
+  foundSheet(text, list);
 }
 
 /**

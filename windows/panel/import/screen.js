@@ -4,9 +4,8 @@
 
 import { fromBase64 } from '../../../shared/vault/src/base64.js';
 import { shellInvoke, toast, friendly } from '../core/index.js';
-import { foundSheet } from '../app/parts.js';
 import { readQr } from './qr.js';
-import { qrAccounts, stillHere } from './qr-text.js';
+import { openFound, stillHere } from './qr-text.js';
 
 export const NOT_SHARED = 'Linux didn’t share the screen. Try a QR picture instead.';
 export const NOTHING_IN_SIGHT = 'No QR code in sight there. Make it bigger and try again.';
@@ -49,9 +48,7 @@ export async function scanScreen(sheet, read = readQr) {
       toast(NOTHING_IN_SIGHT, 'err');
       return;
     }
-    const list = qrAccounts(text);
-    sheet?.close(true);
-    foundSheet(text, list);
+    openFound(text, sheet);
   } catch (error) {
     if (here()) toast(friendly(error), 'err');
   }

@@ -3,16 +3,8 @@
 
 import { friendly } from '../core/index.js';
 import { h, icon, openSheet, toast, whileBusy } from '../kit/index.js';
-import { importLinks, importSummary } from './links.js';
+import { importLinks, importSummary, linksIn } from './links.js';
 import { pickFile } from './pick-file.js';
-
-// A link anywhere in the text, followed by at least one character that is not a space.
-const LINK_ANYWHERE = /otpauth(-migration)?:\/\/\S/gi;
-
-/** How many links the box holds, as the Import button counts them. */
-export function linkCount(text) {
-  return (String(text).match(LINK_ANYWHERE) ?? []).length;
-}
 
 /**
  * Opens the import dialog, its box holding text.
@@ -32,7 +24,8 @@ export function importSheet(text = '') {
   const choose = h('button.btn', { type: 'button' }, icon('f-file-text'), 'Choose file');
 
   const paint = () => {
-    const n = linkCount(box.value);
+    // Counted as the import takes them: a button that is on never meets "no links".
+    const n = linksIn(box.value).length;
     go.disabled = n === 0;
     go.textContent = n > 1 ? `Import ${n}` : 'Import';
     said.textContent = '';
