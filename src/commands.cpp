@@ -35,7 +35,8 @@ constexpr std::array<Entry, 9> kCommands{{
 
 bool runs_as_task(Command command) {
   return command == Command::kFbDb || command == Command::kFbAuth ||
-         command == Command::kSignInWeb || command == Command::kUpdateCheck;
+         command == Command::kSignInWeb || command == Command::kUpdateCheck ||
+         command == Command::kStorageRoom;
 }
 
 void run(App& app, Command command, CallPtr call) {

@@ -13,7 +13,7 @@ import { row } from '../lib/stats.js';
 const NO_KEYRING = { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
 
 /** The targets, in milliseconds: a frame for a redraw or a repaint, a quarter second for building every row. */
-export const ACCOUNTS_LIMITS = { same: 16, full: 250, cells: 16 };
+const ACCOUNTS_LIMITS = { same: 16, full: 250, cells: 16 };
 
 // In the page: one press timed to the end of the layout after it ('same': a filter chip pressed
 // again; 'hide': Hide codes; 'Tiles' or 'List': the view changed), then a pause.

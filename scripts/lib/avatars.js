@@ -10,7 +10,7 @@ import * as lorelei from '@dicebear/lorelei';
 const STYLES = { notionists, lorelei };
 
 /** [style, seed] of avatars 1 to 12. */
-export const AVATAR_SEEDS = Object.freeze([
+const AVATAR_SEEDS = Object.freeze([
   ['notionists', 'Ada'], ['lorelei', 'Bo'], ['notionists', 'Cleo'], ['lorelei', 'Dev'],
   ['notionists', 'Eli'], ['lorelei', 'Fern'], ['notionists', 'Gus'], ['lorelei', 'Hana'],
   ['notionists', 'Ivo'], ['lorelei', 'June'], ['notionists', 'Kai'], ['lorelei', 'Lux'],

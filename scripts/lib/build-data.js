@@ -5,7 +5,7 @@ import { avatarSvgs } from './avatars.js';
 
 export const BUILD_DATA_MODULE = /[\\/]windows[\\/]panel[\\/]theme[\\/]build-data\.js$/;
 /** The avatar pictures' module (windows/panel/cloud/avatar-art.js), likewise replaced by its data. */
-export const AVATAR_ART_MODULE = /[\\/]windows[\\/]panel[\\/]cloud[\\/]avatar-art\.js$/;
+const AVATAR_ART_MODULE = /[\\/]windows[\\/]panel[\\/]cloud[\\/]avatar-art\.js$/;
 
 export function buildDataSource(config) {
   const { brands, index } = brandTable();

@@ -76,6 +76,16 @@ class Call {
 
 using CallPtr = std::unique_ptr<Call>;
 
+// A call carried through a C callback's data pointer: hold_call() makes the pointer, and the
+// callback that goes on with the call takes it back, once, with take_call().
+inline void* hold_call(CallPtr call) {
+  return std::make_unique<CallPtr>(std::move(call)).release();
+}
+inline CallPtr take_call(void* held) {
+  std::unique_ptr<CallPtr> call(static_cast<CallPtr*>(held));
+  return std::move(*call);
+}
+
 // The JSON reader's description of a value that is not of the expected kind, e.g.
 // "invalid type: integer `5`, expected a string".
 std::string type_mismatch(const nlohmann::json& value, std::string_view expected);

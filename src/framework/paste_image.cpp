@@ -53,14 +53,8 @@ bool paste_just_happened() {
 
 GtkClipboard* clipboard() { return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD); }
 
-// The call travels through GTK's callbacks as a pointer of its own; each callback takes it back.
-CallPtr take(gpointer data) {
-  std::unique_ptr<CallPtr> held(static_cast<CallPtr*>(data));
-  return std::move(*held);
-}
-
 void on_image(GtkClipboard*, GdkPixbuf* pixbuf, gpointer data) {
-  auto call = take(data);
+  auto call = take_call(data);
   if (!pixbuf) return call->resolve(nullptr);
   const gint64 pixels = gint64{gdk_pixbuf_get_width(pixbuf)} * gdk_pixbuf_get_height(pixbuf);
   if (pixels > kMaxPixels) return call->reject("The picture is too large.");
@@ -70,7 +64,7 @@ void on_image(GtkClipboard*, GdkPixbuf* pixbuf, gpointer data) {
 
 void on_targets(GtkClipboard* board, GdkAtom* targets, gint count, gpointer data) {
   if (!targets || !gtk_targets_include_image(targets, count, FALSE))
-    return take(data)->resolve(nullptr);
+    return take_call(data)->resolve(nullptr);
   gtk_clipboard_request_image(board, on_image, data);
 }
 
@@ -85,7 +79,7 @@ void add_paste_image_operation(OperationTable& table) {
   table.add("clipboard|read_image", {RunOn::kMainThread, [](App&, CallPtr call) {
                                        if (!paste_just_happened()) return call->resolve(nullptr);
                                        gtk_clipboard_request_targets(clipboard(), on_targets,
-                                                                     new CallPtr(std::move(call)));
+                                                                     hold_call(std::move(call)));
                                      }});
 }
 

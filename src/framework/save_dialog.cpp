@@ -16,6 +16,7 @@
 #include "src/framework/facilities.h"
 #include "src/framework/gobject_ptr.h"
 #include "src/framework/host_hooks.h"
+#include "src/framework/posix_file.h"
 #include "src/framework/window.h"
 
 namespace quorvane::framework {
@@ -33,17 +34,6 @@ struct PendingSave {
 // At most one save dialog at a time.
 bool g_dialog_open = false;
 
-std::optional<std::string> write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t wrote = write(fd, text.data(), text.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) return g_strerror(errno);
-    text.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  if (fsync(fd) != 0) return g_strerror(errno);
-  return std::nullopt;
-}
-
 // Writes `text` to `path` through a temporary file beside it and a rename; an error text when
 // anything failed, and then the target is as it was.
 std::optional<std::string> write_file_replacing(const std::string& path, std::string_view text) {
@@ -52,8 +42,9 @@ std::optional<std::string> write_file_replacing(const std::string& path, std::st
   g_autofree char* temporary = g_strdup_printf("%s/.%s.XXXXXX", folder, base);
   const int fd = g_mkstemp_full(temporary, O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0) return std::string("Could not save the file: ") + g_strerror(errno);
-  auto failed = fchmod(fd, S_IRUSR | S_IWUSR) != 0 ? std::optional<std::string>(g_strerror(errno))
-                                                   : write_all(fd, text);
+  const int code = fchmod(fd, S_IRUSR | S_IWUSR) != 0 ? errno : write_all(fd, text);
+  std::optional<std::string> failed;
+  if (code != 0) failed = g_strerror(code);
   if (close(fd) != 0 && !failed) failed = g_strerror(errno);
   if (!failed && rename(temporary, path.c_str()) != 0) failed = g_strerror(errno);
   if (failed) {

@@ -91,23 +91,30 @@ struct PortalGrab {
   }
 };
 
-void read_portal_file(PortalGrab& grab, const char* uri) {
-  auto file = adopt(g_file_new_for_uri(uri));
-  g_autofree char* bytes = nullptr;
-  gsize size = 0;
-  ErrorHolder error;
-  auto info = adopt(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_SIZE,
-                                      G_FILE_QUERY_INFO_NONE, nullptr, error.out()));
-  if (!info) return grab.call->reject("The screen could not be captured: " + error.text());
-  if (static_cast<guint64>(g_file_info_get_size(info.get())) > kMaxPngBytes) {
+// Reads and deletes the picture the portal wrote at `uri` and answers `call` with it, off the
+// main thread (it may be up to 64 MiB to load and encode).
+void answer_portal_file(std::string uri, CallPtr call) {
+  auto held = std::make_shared<CallPtr>(std::move(call));
+  App::spawn_async_task([uri = std::move(uri), held] {
+    auto& call = **held;
+    auto file = adopt(g_file_new_for_uri(uri.c_str()));
+    g_autofree char* bytes = nullptr;
+    gsize size = 0;
+    ErrorHolder error;
+    auto info = adopt(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_SIZE,
+                                        G_FILE_QUERY_INFO_NONE, nullptr, error.out()));
+    if (!info) return call.reject("The screen could not be captured: " + error.text());
+    if (static_cast<guint64>(g_file_info_get_size(info.get())) > kMaxPngBytes) {
+      g_file_delete(file.get(), nullptr, nullptr);
+      return call.reject("The screen could not be captured: the picture is too large.");
+    }
+    const bool read =
+        g_file_load_contents(file.get(), nullptr, &bytes, &size, nullptr, error.out());
+    // The picture may show secrets: it is not left behind in the person's folders.
     g_file_delete(file.get(), nullptr, nullptr);
-    return grab.call->reject("The screen could not be captured: the picture is too large.");
-  }
-  const bool read = g_file_load_contents(file.get(), nullptr, &bytes, &size, nullptr, error.out());
-  // The picture may show secrets: it is not left behind in the person's folders.
-  g_file_delete(file.get(), nullptr, nullptr);
-  if (!read) return grab.call->reject("The screen could not be captured: " + error.text());
-  answer_png_bytes(*grab.call, bytes, size);
+    if (!read) return call.reject("The screen could not be captured: " + error.text());
+    answer_png_bytes(call, bytes, size);
+  });
 }
 
 void on_portal_response(GDBusConnection*, const char*, const char*, const char*, const char*,
@@ -120,7 +127,7 @@ void on_portal_response(GDBusConnection*, const char*, const char*, const char*,
   const char* uri = nullptr;
   if (response != 0 || !g_variant_lookup(results, "uri", "&s", &uri))
     return grab->call->reject("The screen was not shared.");
-  read_portal_file(*grab, uri);
+  answer_portal_file(uri, std::move(grab->call));
 }
 
 void grab_portal(CallPtr call) {
@@ -168,29 +175,25 @@ void grab_portal(CallPtr call) {
 
 // Whether the session bus has a portal offering Screenshot: its `version` property answers.
 void portal_offers_screenshot(CallPtr call) {
-  auto* held = new CallPtr(std::move(call));
   g_bus_get(
       G_BUS_TYPE_SESSION, nullptr,
       +[](GObject*, GAsyncResult* result, gpointer data) {
         auto* bus = g_bus_get_finish(result, nullptr);
-        if (!bus) {
-          std::unique_ptr<CallPtr> call(static_cast<CallPtr*>(data));
-          return (*call)->resolve(false);
-        }
+        if (!bus) return take_call(data)->resolve(false);
         g_dbus_connection_call(
             bus, kPortal, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
             g_variant_new("(ss)", kScreenshot, "version"), G_VARIANT_TYPE("(v)"),
             G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
             +[](GObject* source, GAsyncResult* answer, gpointer data) {
-              std::unique_ptr<CallPtr> call(static_cast<CallPtr*>(data));
+              auto call = take_call(data);
               g_autoptr(GVariant) reply =
                   g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), answer, nullptr);
-              (*call)->resolve(reply != nullptr);
+              call->resolve(reply != nullptr);
             },
             data);
         g_object_unref(bus);
       },
-      held);
+      hold_call(std::move(call)));
 }
 
 class ScreenFacility : public Facility {

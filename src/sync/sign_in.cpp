@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "src/framework/posix_file.h"
 #include "src/secure/base64.h"
 
 namespace quorvane::sync {
@@ -24,16 +25,6 @@ using framework::Result;
 constexpr std::array<std::string_view, 3> kProviders = {"google", "github", "apple"};
 constexpr std::size_t kStateBytes = 16;
 constexpr int kBacklog = 128;
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    auto written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 // The text as an HTML attribute value inside double quotes.
 std::string html_attribute(std::string_view text) {
@@ -103,7 +94,7 @@ Result<BoundListener> bind_sign_in_listener() {
   using R = Result<BoundListener>;
   BoundListener bound;
   bound.socket = UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (bound.socket.get() < 0) return R::failure(os_error_text(errno));
+  if (bound.socket.get() < 0) return R::failure(framework::os_error_text(errno));
   // The loopback address only: the hosted page posts to 127.0.0.1, and nothing off this
   // machine may reach the port.
   sockaddr_in address{};
@@ -112,11 +103,11 @@ Result<BoundListener> bind_sign_in_listener() {
   address.sin_port = 0;
   if (::bind(bound.socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0 ||
       ::listen(bound.socket.get(), kBacklog) < 0) {
-    return R::failure(os_error_text(errno));
+    return R::failure(framework::os_error_text(errno));
   }
   socklen_t length = sizeof address;
   if (::getsockname(bound.socket.get(), reinterpret_cast<sockaddr*>(&address), &length) < 0) {
-    return R::failure(os_error_text(errno));
+    return R::failure(framework::os_error_text(errno));
   }
   bound.port = ntohs(address.sin_port);
   return bound;
@@ -127,15 +118,17 @@ Result<RedirectFile> RedirectFile::create(const std::string& folder, std::string
   std::string path = folder + "/quorvane-sign-in-XXXXXX.html";
   // mkostemps: a new file (O_EXCL), mode 0600 whatever the umask allows beyond it.
   UniqueFd fd(::mkostemps(path.data(), 5, O_CLOEXEC));
-  if (fd.get() < 0) return R::failure(os_error_text(errno));
+  if (fd.get() < 0) return R::failure(framework::os_error_text(errno));
   RedirectFile file(path);
   auto address = html_attribute(target);
   std::string page =
       "<!doctype html><meta charset=utf-8><meta name=referrer content=no-referrer>"
       "<meta http-equiv=refresh content=\"0;url=" +
       address + "\"><title>Quorvane</title><a href=\"" + address + "\">Continue to sign in</a>\n";
-  if (::fchmod(fd.get(), 0600) < 0 || !write_all(fd.get(), page)) {
-    return R::failure(os_error_text(errno));
+  if (::fchmod(fd.get(), 0600) < 0) return R::failure(framework::os_error_text(errno));
+  // A page the browser reads at once: written, not flushed to the disk.
+  if (int code = framework::write_all(fd.get(), page, /*flush=*/false)) {
+    return R::failure(framework::os_error_text(code));
   }
   return file;
 }

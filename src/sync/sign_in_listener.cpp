@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 
 #include "src/framework/instance_message.h"
+#include "src/framework/posix_file.h"
 #include "src/sync/cloud_request.h"
 
 namespace quorvane::sync {
@@ -197,13 +197,6 @@ void UniqueFd::reset(int fd) {
   fd_ = fd;
 }
 
-std::string os_error_text(int code) {
-  std::array<char, 256> buffer{};
-  // The GNU strerror_r returns the message, in `buffer` or a static text.
-  const char* message = strerror_r(code, buffer.data(), buffer.size());
-  return std::string(message) + " (os error " + std::to_string(code) + ")";
-}
-
 bool same_secret_text(std::string_view a, std::string_view b) {
   // The lengths are no secret (a state is always 22 characters); the bytes are compared in
   // constant time over the whole length.
@@ -282,7 +275,7 @@ framework::Result<std::string> loopback_sign_in_listener(SignInTicket ticket,
   const int listener = ticket.socket.get();
   int flags = ::fcntl(listener, F_GETFL);
   if (flags < 0 || ::fcntl(listener, F_SETFL, flags | O_NONBLOCK) < 0) {
-    return R::failure(os_error_text(errno));
+    return R::failure(framework::os_error_text(errno));
   }
   const auto deadline = Clock::now() + timings.wait;
   for (;;) {
@@ -290,7 +283,7 @@ framework::Result<std::string> loopback_sign_in_listener(SignInTicket ticket,
     if (connection.get() < 0) {
       int code = errno;
       if (code != EAGAIN && code != EWOULDBLOCK && !is_connection_error(code)) {
-        return R::failure(os_error_text(code));
+        return R::failure(framework::os_error_text(code));
       }
       if (code == EAGAIN || code == EWOULDBLOCK) {
         // The deadline is looked at only when nothing is pending: a connection in hand is

@@ -91,7 +91,4 @@ inline constexpr std::string_view kNotFoundReply =
 // Equal texts, compared in time that does not depend on where they differ.
 bool same_secret_text(std::string_view a, std::string_view b);
 
-// The system's description of an error code: "{message} (os error {code})".
-std::string os_error_text(int code);
-
 }  // namespace quorvane::sync

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "src/framework/posix_file.h"
+
 extern char** environ;
 
 namespace quorvane::update {
@@ -21,19 +23,6 @@ std::string system_error(int error) { return std::strerror(error); }
 
 std::string file_name(InstallerKind kind) {
   return kind == InstallerKind::kElf ? "quorvane-installer" : "quorvane-installer.sh";
-}
-
-// Writes every byte, retrying short and interrupted writes.
-int write_all(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return 0;
 }
 
 }  // namespace
@@ -84,7 +73,8 @@ Result<std::string> write_installer(std::span<const std::uint8_t> bytes, Install
     ::rmdir(folder_template.c_str());
     return R::failure(system_error(error));
   }
-  int error = write_all(fd, bytes);
+  int error = framework::write_all(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                                   /*flush=*/false);
   if (error == 0 && ::fchmod(fd, 0700) != 0) error = errno;  // whatever the umask says
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {

@@ -1,5 +1,5 @@
-// What the harnesses share: the fuzzer's bytes as text, split into fields, and a failed
-// promise reported as a crash (libFuzzer keeps the input that caused it).
+// What the harnesses share: the fuzzer's bytes as text, split into fields, a UTF-8 check, and a
+// failed promise reported as a crash (libFuzzer keeps the input that caused it).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "src/framework/instance_message.h"
 
 namespace quorvane::fuzz {
 
@@ -28,6 +30,9 @@ inline std::vector<std::string> fields(std::string_view text, char separator, st
   out.emplace_back(text);
   return out;
 }
+
+// Whether `text` is valid UTF-8: the lossy reading leaves it as it is.
+inline bool valid_utf8(std::string_view text) { return framework::lossy_utf8(text) == text; }
 
 // A broken promise: printed, then aborted so the input is kept as a crash.
 [[noreturn]] inline void broken(const char* what) {

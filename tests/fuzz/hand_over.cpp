@@ -7,12 +7,6 @@
 using namespace quorvane;
 using framework::FrameReader;
 
-namespace {
-
-bool valid_utf8(const std::string& text) { return framework::lossy_utf8(text) == text; }
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::size_t step = data[0] % 16 + 1;
@@ -33,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(hand_over.has_value() == (pieces.tag() == framework::kHandOverTag),
                   "a hand-over read for another tag, or none for its own");
     if (hand_over) {
-      fuzz::require(valid_utf8(hand_over->cwd), "the working directory is not UTF-8");
+      fuzz::require(fuzz::valid_utf8(hand_over->cwd), "the working directory is not UTF-8");
       for (const auto& arg : hand_over->args)
-        fuzz::require(valid_utf8(arg), "an argument is not UTF-8");
+        fuzz::require(fuzz::valid_utf8(arg), "an argument is not UTF-8");
     }
   }
 

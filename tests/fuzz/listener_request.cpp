@@ -8,12 +8,6 @@
 
 using namespace quorvane;
 
-namespace {
-
-bool valid_utf8(const std::string& text) { return framework::lossy_utf8(text) == text; }
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto bytes = fuzz::as_text(data, size);
   fuzz::require(sync::announced_body_length(bytes) <= sync::kMaxBodyLength,
@@ -29,12 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (first) {
     fuzz::require(first->size() <= sync::kMaxBodyLength * 3, "a body past the limit");
-    fuzz::require(valid_utf8(*first), "a body that is not UTF-8");
+    fuzz::require(fuzz::valid_utf8(*first), "a body that is not UTF-8");
     fuzz::require(sync::request_body(bytes) == first || first_at == 0,
                   "more bytes changed the body");
     for (const char* name : {"state", "rt", "error"}) {
       if (auto value = sync::form_param(*first, name))
-        fuzz::require(valid_utf8(*value), "a field that is not UTF-8");
+        fuzz::require(fuzz::valid_utf8(*value), "a field that is not UTF-8");
     }
   }
   auto value = framework::lossy_utf8(bytes);

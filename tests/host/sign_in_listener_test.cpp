@@ -269,9 +269,5 @@ TEST(FormParam, FindsAndDecodesOneField) {
   }
 }
 
-TEST(OsErrorText, IsTheSystemMessageAndCode) {
-  EXPECT_EQ(os_error_text(EADDRINUSE), "Address already in use (os error 98)");
-}
-
 }  // namespace
 }  // namespace quorvane::sync
