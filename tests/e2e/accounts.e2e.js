@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { startApp } from './harness.js';
 import { startDisplay } from './private-session.js';
-import { KEY, keys, type, pressInView as press, until } from './input.js';
+import { KEY, keys, type, pressInView as press, menuItem, until } from './input.js';
 import { seedVault, rfcAccounts, codeAt, storedAccounts } from './seed-vault.js';
 
 const NO_KEYRING = { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
@@ -66,17 +66,6 @@ async function withPage(run, { accounts = rfcAccounts(), ui } = {}) {
     await app.close();
     display.stop();
   }
-}
-
-/** Presses the menu entry with that text. */
-async function menuItem(app, text) {
-  await until(() => page(app), (p) => p.menu.includes(text), `the menu entry ${text}`);
-  const at = await app.evaluate(async (label) => {
-    const item = [...document.querySelectorAll('.menu:popover-open button')].find((b) => b.textContent.trim() === label);
-    const box = item.getBoundingClientRect();
-    return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
-  }, text);
-  await press(app, at);
 }
 
 test('tiles: the first click picks, the second copies to the clipboard marked secret; hidden codes reveal', { timeout: 180000 }, () =>

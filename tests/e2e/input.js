@@ -78,6 +78,21 @@ export async function pressInView(app, at, button = 0) {
   await press(app, at, button);
 }
 
+/** Presses the entry with that text of the open menu, once it shows. */
+export async function menuItem(app, text) {
+  const at = await until(
+    () =>
+      app.evaluate(async (label) => {
+        const item = [...document.querySelectorAll('.menu:popover-open button')].find((b) => b.textContent.trim() === label);
+        const box = item?.getBoundingClientRect();
+        return box ? { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) } : null;
+      }, text),
+    Boolean,
+    `the menu entry ${text}`,
+  );
+  await press(app, at);
+}
+
 /** Polls read() until check passes; fails with what was last seen. */
 export async function until(read, check, what, ms = 5000) {
   const end = Date.now() + ms;

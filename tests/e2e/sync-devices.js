@@ -6,7 +6,7 @@ import { createVault, joinVault, vaultKeyMeta, unlockVault, sealJson } from '../
 import { startStandIn } from '../cloud-standin/server.js';
 import { startApp } from './harness.js';
 import { PASSPHRASE, openStoredText } from './seed-vault.js';
-import { KEY, keys, type, pressInView as press, whereIs, until } from './input.js';
+import { KEY, keys, type, pressInView as press, menuItem, whereIs, until } from './input.js';
 
 const NO_KEYRING = { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
 
@@ -85,17 +85,6 @@ export async function syncUntil(apps, check, what) {
     what,
     90000,
   );
-}
-
-/** The accounts page's menu entry with that text, pressed. */
-async function menuItem(app, text) {
-  await until(() => app.evaluate(async (label) => [...document.querySelectorAll('.menu:popover-open button')].some((b) => b.textContent.trim() === label), text), Boolean, `the menu entry ${text}`);
-  const at = await app.evaluate(async (label) => {
-    const item = [...document.querySelectorAll('.menu:popover-open button')].find((b) => b.textContent.trim() === label);
-    const box = item.getBoundingClientRect();
-    return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
-  }, text);
-  await press(app, at);
 }
 
 const rowOf = (issuer) => `#list .acct[aria-label^="${issuer},"]`;
