@@ -147,24 +147,85 @@ export async function importCodeKey(account) {
  * @returns {Promise<Array<{code: string, counter: number, expiresAt: number, secondsRemaining: number}>>}
  */
 export async function generateTotpSteps(account, nowMs = Date.now(), count = 1, key = undefined) {
+  const [made] = await generateTotpBatch([account], nowMs, count, [key]);
+  if ('error' in made) throw made.error;
+  return made.entries;
+}
+
+/**
+ * The account's time steps at `nowMs`, after the checks that come before its
+ * key: its period, then its digits.
+ */
+function planSteps(account, nowMs, count) {
   const period = asNumber(account.period);
   if (!Number.isInteger(period) || period <= 0) {
     throw new TotpError('period must be a positive integer, got ' + shown(account.period));
   }
   const digits = asNumber(account.digits);
   if (digits !== 6 && digits !== 8) throw new TotpError('digits must be 6 or 8, got ' + shown(account.digits));
-
   // Milliseconds are cut off before dividing (RFC 6238 section 4.2).
   const nowSeconds = Math.floor(nowMs / 1000);
   const first = Math.floor(nowSeconds / period);
-  const counters = Array.from({ length: count }, (_, i) => first + i);
+  return { period, digits, nowSeconds, counters: Array.from({ length: count }, (_, i) => first + i) };
+}
 
-  // A secret the key cannot be made from fails first, then a counter out of range.
-  const made = await (key ?? importCodeKey(account));
-  if (!counters.every(isCounter)) throw new TotpError('counter must be a non-negative integer');
-  const codes = await Promise.all(counters.map((counter) => codeAt(made, counter, digits)));
-  return counters.map((counter, i) => {
-    const expiresAt = (counter + 1) * period;
-    return { code: codes[i], counter, expiresAt, secondsRemaining: expiresAt - nowSeconds };
+/**
+ * Many accounts' codes at once, as the panel's tick asks for them: for each
+ * account, in order, `{ entries }` as generateTotpSteps gives them, or
+ * `{ error }` as it throws it (one account failing fails only itself).
+ * Every signature is asked for before any answer is awaited, and the batch
+ * waits for the answers together: in a web view each answer arrives as a task
+ * of its own, so whatever is done per answer is paid once per signature.
+ * `keys[i]`: account i's key from importCodeKey (or its promise), when the
+ * caller keeps one; the missing ones are imported here.
+ * @param {Array<{secret: string, algorithm: string, digits: number, period: number}>} accounts
+ * @param {number} [nowMs] wall-clock milliseconds since the epoch
+ * @param {number} [count] how many consecutive steps of each account, from 1
+ * @param {Array<CryptoKey | Promise<CryptoKey> | undefined>} [keys]
+ * @returns {Promise<Array<{entries: Array<{code: string, counter: number, expiresAt: number, secondsRemaining: number}>} | {error: unknown}>>}
+ */
+export async function generateTotpBatch(accounts, nowMs = Date.now(), count = 1, keys = []) {
+  const results = new Array(accounts.length);
+  const plans = accounts.map((account, i) => {
+    try {
+      return planSteps(account, nowMs, count);
+    } catch (error) {
+      results[i] = { error };
+      return null;
+    }
   });
+  // A secret the key cannot be made from fails first, then a counter out of range.
+  const made = await Promise.allSettled(plans.map((plan, i) => plan && (keys[i] ?? importCodeKey(accounts[i]))));
+  const signatures = [];
+  plans.forEach((plan, i) => {
+    if (!plan) return;
+    const key = made[i];
+    try {
+      if (key.status === 'rejected') throw key.reason;
+      if (!plan.counters.every(isCounter)) throw new TotpError('counter must be a non-negative integer');
+      const subtle = getSubtle();
+      // Taken whole or not at all, so the answers below stay in step with the plans.
+      signatures.push(...plan.counters.map((counter) => subtle.sign('HMAC', key.value, counterToBytes(counter))));
+    } catch (error) {
+      results[i] = { error };
+    }
+  });
+  const answers = await Promise.allSettled(signatures);
+  let next = 0;
+  plans.forEach((plan, i) => {
+    if (results[i]) return;
+    const mine = answers.slice(next, (next += plan.counters.length));
+    const refused = mine.find((answer) => answer.status === 'rejected');
+    results[i] = refused ? { error: refused.reason } : { entries: plan.counters.map((counter, step) => entryOf(plan, counter, mine[step].value)) };
+  });
+  return results;
+}
+
+/** One step's entry from its signature; the digest is zero-filled once read. */
+function entryOf({ period, digits, nowSeconds }, counter, signature) {
+  const digest = new Uint8Array(signature);
+  const code = truncate(digest, digits);
+  digest.fill(0);
+  const expiresAt = (counter + 1) * period;
+  return { code, counter, expiresAt, secondsRemaining: expiresAt - nowSeconds };
 }

@@ -1,6 +1,6 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { counterToBytes, generateHotp, generateTotp, generateTotpSteps, truncate } from '../../../shared/totp/src/totp.js';
+import { counterToBytes, generateHotp, generateTotp, generateTotpBatch, generateTotpSteps, importCodeKey, truncate } from '../../../shared/totp/src/totp.js';
 import { RFC4226_HOTP, RFC4226_SECRET, RFC6238_SEEDS, RFC6238_TOTP } from './vectors.js';
 
 const account = (fields) => ({ secret: RFC6238_SEEDS.SHA1.base32, algorithm: 'SHA1', digits: 6, period: 30, ...fields });
@@ -94,6 +94,49 @@ describe('consecutive steps under one key', () => {
   it('fails as a single call does: a bad secret or algorithm fails every step', async () => {
     await assert.rejects(generateTotpSteps(account({ secret: 'ABC1' }), 0, 2), { name: 'Base32Error' });
     await assert.rejects(generateTotpSteps(account({ algorithm: 'MD5' }), 0, 2));
+  });
+});
+
+describe('many accounts in one batch', () => {
+  /** What a single call gives: its entries, or its error's name and message. */
+  const single = (account, nowMs, count) =>
+    generateTotpSteps(account, nowMs, count).then(
+      (entries) => ({ entries }),
+      (error) => ({ error: { name: error.name, message: error.message } }),
+    );
+  const comparable = (result) => ('error' in result ? { error: { name: result.error.name, message: result.error.message } } : result);
+
+  const accounts = [
+    account({}),
+    account({ secret: RFC6238_SEEDS.SHA256.base32, algorithm: 'SHA256', digits: 8 }),
+    account({ period: 0 }),
+    account({ secret: RFC6238_SEEDS.SHA512.base32, algorithm: 'SHA512', digits: '8', period: '60' }),
+    account({ digits: 7 }),
+    account({ secret: 'ABC1' }),
+    account({ algorithm: 'MD5' }),
+    account({ secret: '' }),
+    account({ period: 45 }),
+  ];
+
+  for (const nowMs of [59000, 1111111111000, -1]) {
+    it(`gives each account, in order, what a call of its own gives, failures included (at ${nowMs})`, async () => {
+      for (const count of [1, 2]) {
+        const batch = await generateTotpBatch(accounts, nowMs, count);
+        const alone = await Promise.all(accounts.map((a) => single(a, nowMs, count)));
+        assert.deepEqual(batch.map(comparable), alone, `${count} step(s)`);
+      }
+    });
+  }
+
+  it('uses the keys it is given, and a key that failed fails only its own account', async () => {
+    const good = account({});
+    const other = account({ secret: RFC6238_SEEDS.SHA256.base32, algorithm: 'SHA256' });
+    const refused = Promise.reject(new TypeError('no key'));
+    refused.catch(() => {});
+    const [kept, failed, imported] = await generateTotpBatch([good, good, other], 59000, 1, [await importCodeKey(good), refused]);
+    assert.deepEqual(kept, { entries: [await generateTotp(good, 59000)] });
+    assert.deepEqual(failed, { error: new TypeError('no key') });
+    assert.deepEqual(imported, { entries: [await generateTotp(other, 59000)] });
   });
 });
 

@@ -2,7 +2,7 @@
 // open vault, remade only when its time step changes; hidden codes are
 // revealed one at a time for a few seconds.
 
-import { generateTotpSteps, importCodeKey } from '../../../shared/totp/src/totp.js';
+import { generateTotpBatch, importCodeKey } from '../../../shared/totp/src/totp.js';
 import { S, REVEAL_SECONDS, isOpen, vaultGen } from './state.js';
 import { now, later, cancel } from './clock.js';
 import { friendly } from './helpers.js';
@@ -38,24 +38,25 @@ function keyOf(account) {
 }
 
 /**
- * The entry of one account at t: its code (and the next one when shown, made
- * under the same imported key), or why there is none.
+ * The accounts' entries at t, in their order: each its code (and the next one
+ * when shown, made under the same imported key), or why there is none.
  */
-async function makeEntry(account, t, showNext) {
-  try {
-    const [entry, next] = await generateTotpSteps(account, t, showNext ? 2 : 1, keyOf(account));
+async function makeEntries(accounts, t, showNext) {
+  const made = await generateTotpBatch(accounts, t, showNext ? 2 : 1, accounts.map(keyOf));
+  return made.map((result, i) => {
+    if ('error' in result) return { error: friendly(result.error), counter: stepOf(accounts[i], t) };
+    const [entry, next] = result.entries;
     return { ...entry, next: next ? next.code : '' };
-  } catch (error) {
-    return { error: friendly(error), counter: stepOf(account, t) };
-  }
+  });
 }
 
 /**
  * One pass over the accounts. The codes of every account whose step changed
- * (every account with force) are asked for at once, so the Web Crypto calls
- * run side by side rather than each waiting for the one before; the entries
- * are then stored in list order and painted once. Nothing is stored when the
- * vault was closed or replaced meanwhile, nor for an account removed meanwhile.
+ * (every account with force) are asked for in one batch, so the Web Crypto
+ * calls run side by side rather than each waiting for the one before; the
+ * entries are then stored in list order and painted once. Nothing is stored
+ * when the vault was closed or replaced meanwhile, nor for an account removed
+ * meanwhile.
  */
 async function pass(force) {
   const gen = vaultGen();
@@ -66,7 +67,7 @@ async function pass(force) {
     return force || !entry || entry.counter !== stepOf(account, at);
   });
   if (due.length === 0) return;
-  const made = await Promise.all(due.map((account) => makeEntry(account, at, showNext)));
+  const made = await makeEntries(due, at, showNext);
   if (gen !== vaultGen()) return;
   const present = new Set(S.accounts);
   let stored = false;
@@ -119,7 +120,7 @@ export async function currentEntry(account) {
   const entry = S.codes.get(account.id);
   if (entry && entry.counter === stepOf(account, at)) return entry;
   const gen = vaultGen();
-  const made = await makeEntry(account, at, !!S.ui.showNext);
+  const [made] = await makeEntries([account], at, !!S.ui.showNext);
   if (gen !== vaultGen()) return null;
   if (S.accounts.includes(account)) {
     S.codes.set(account.id, made);
