@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startApp } from './harness.js';
 import { startDisplay } from './private-session.js';
-import { press, until } from './input.js';
+import { KEY, keys, type, press, pressInView, menuItem, until } from './input.js';
 import { seedVault, rfcAccounts, RFC_SEEDS } from './seed-vault.js';
 
 const NO_KEYRING = { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' };
@@ -87,4 +87,36 @@ test('an added account takes its place, is picked and pointed out; the samples l
     assert.equal(later.top, 'Zebra');
     assert.ok(later.spark && later.inView, 'the new row is scrolled into view and carries the spark');
     assert.ok(later.motion.slice(0, 24).every((m) => m.includes('fade')), 'the accounts shown anew come in');
+  }));
+
+test('the edit sheet saves to the record in the account\'s place now, and says so when the account went', { timeout: 300000 }, () =>
+  withApp(async (app) => {
+    await app.loadModule(ENTRY);
+    const call = (name, ...args) => app.evaluate(async (fn, rest) => globalThis.__test__[fn](...rest), name, args);
+    await call('openEmpty');
+    await call('addQuietly', [link('Alpha'), link('Bravo')]);
+    const service = 'dialog[open] input[aria-label="Service"]';
+    const editAs = async (id, pulled, to) => {
+      await pressInView(app, `#list .acct[data-id="${id}"]`, 2);
+      await menuItem(app, 'Edit…');
+      await until(() => app.evaluate(async (css) => !!document.querySelector(css), service), Boolean, 'the edit sheet');
+      await call('replaceRecord', id, pulled); // a sync pull while the sheet is open
+      await pressInView(app, service);
+      await keys(app, [KEY.Control, 'a']);
+      await type(app, to);
+      await pressInView(app, 'dialog[open] button[type="submit"]');
+    };
+    const sheetOpen = () => app.evaluate(async () => !!document.querySelector('dialog[open]'));
+
+    // Replaced: the person's edit lands on the new record, which keeps what the pull changed.
+    // (Typed text arrives in lower case.)
+    await editAs('quiet-0', { accountName: 'pulled' }, 'renamed');
+    await until(sheetOpen, (open) => !open, 'the sheet closed');
+    assert.deepEqual(await call('records'), [{ issuer: 'Bravo', accountName: 'ada' }, { issuer: 'renamed', accountName: 'pulled' }]);
+
+    // Removed: nothing is saved and the sheet says why.
+    await editAs('quiet-1', null, 'lost');
+    const said = await until(() => app.evaluate(async () => document.querySelector('dialog[open] .note.bad')?.textContent), Boolean, 'the sheet\'s message');
+    assert.equal(said, 'That account is no longer in your vault.');
+    assert.deepEqual(await call('records'), [{ issuer: 'renamed', accountName: 'pulled' }]);
   }));

@@ -147,6 +147,15 @@ describe('favourites and removal', () => {
     assert.equal(v.syncs, 1);
   });
 
+  it('removes the record in the account\'s place when a sync replaced it during the question', async () => {
+    const v = await vault({ accounts: [{ ...parsed(), id: 'x' }, { ...parsed({ secret: 'B' }), id: 'y' }], answers: [true] });
+    const asked = S.accounts[0];
+    S.accounts[0] = { ...asked, issuer: 'Pulled' };
+    assert.equal(await removeAccount(asked), true);
+    assert.deepEqual(S.accounts.map((a) => a.id), ['y']);
+    assert.deepEqual({ ...S.deleted }, { x: v.clock.wall });
+  });
+
   it('a sample leaves no deletion behind and asks for no sync; a nameless account is “this account”', async () => {
     const v = await vault({ accounts: [{ ...parsed({ issuer: '', accountName: null }), id: 's', sample: true }], answers: [true] });
     await removeAccount(S.accounts[0]);

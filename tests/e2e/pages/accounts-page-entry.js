@@ -78,3 +78,19 @@ function look(list) {
 export function sparkOn(id) {
   return !!document.querySelector(`#list .acct[data-id="${id}"] > .new`);
 }
+
+/** The accounts as service and name, in the vault's order. */
+export function records() {
+  return S.accounts.map(({ issuer, accountName }) => ({ issuer, accountName }));
+}
+
+/**
+ * What a sync pull does to an account the screens show: its record replaced by a new object with
+ * the pulled changes, or, with none, dropped.
+ */
+export function replaceRecord(id, changes) {
+  const at = S.accounts.findIndex((a) => a.id === id);
+  const [old] = S.accounts.splice(at, 1);
+  if (changes) S.accounts.push({ ...old, ...changes });
+  return records();
+}

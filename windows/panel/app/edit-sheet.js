@@ -3,7 +3,7 @@
 // account changes only on Save, through the account rules.
 
 import {
-  groups, tagsOf, editAccount, saveGroup, deleteGroup, persist, friendly, render, toast, NO_NAME,
+  S, groups, tagsOf, editAccount, saveGroup, deleteGroup, persist, friendly, render, toast, NO_NAME,
 } from '../core/index.js';
 import { h, icon, openSheet, openMenu } from '../kit/index.js';
 import { logo } from '../theme/logos.js';
@@ -11,6 +11,7 @@ import { LOGOS, normName, storableBrand } from '../theme/brands.js';
 import { setFilter } from './accounts.js';
 
 const HUES = ['Orange', 'Blue', 'Green', 'Violet', 'Grey'];
+export const ACCOUNT_GONE = 'That account is no longer in your vault.';
 const MAX_HITS = 10;
 
 function field(label, props) {
@@ -120,25 +121,39 @@ export function editSheet(account) {
   site.input.oninput = paintPreview;
   search.oninput = paintOptions;
 
+  /** The members as the sheet holds them now, in the form they are stored. */
+  const shown = () => ({
+    issuer: service.input.value.trim(),
+    accountName: who.input.value.trim(),
+    site: site.input.value.trim() || undefined,
+    note: note.value.trim() || undefined,
+    icon: storedLook(look),
+  });
+  const openedWith = shown();
+  const openedTags = JSON.stringify(tags);
+
   let sheet = null;
   async function save(event) {
     event.preventDefault();
-    const issuer = service.input.value.trim();
-    if (!issuer) {
+    if (!service.input.value.trim()) {
       error.textContent = NO_NAME;
       return;
     }
     if (newGroup.value.trim()) addTag(newGroup.value);
     newGroup.value = '';
-    const fields = {
-      issuer,
-      accountName: who.input.value.trim(),
-      site: site.input.value.trim() || undefined,
-      note: note.value.trim() || undefined,
-      icon: storedLook(look),
-    };
+    // A sync or another window may have put a new record in the account's place while the
+    // sheet was open: the edit goes to the record that is live now, and only what the person
+    // changed here replaces its members, so a change that arrived meanwhile stays.
+    const live = S.accounts.find((a) => a.id === account.id);
+    if (!live) {
+      error.textContent = ACCOUNT_GONE;
+      return;
+    }
+    const changedHere = Object.entries(shown()).filter(([key, value]) => JSON.stringify(value) !== JSON.stringify(openedWith[key]));
+    const fields = Object.fromEntries(changedHere);
+    const names = JSON.stringify(tags) === openedTags ? tagsOf(live) : tags;
     try {
-      editAccount(account, fields, tags);
+      editAccount(live, fields, names);
       await persist();
     } catch (failure) {
       error.textContent = friendly(failure);

@@ -249,10 +249,11 @@ export async function removeAccount(account) {
     confirm: 'Remove',
     danger: true,
   });
-  const at = S.accounts.indexOf(account);
+  // Found by id: a sync may have put a new record in the account's place during the question.
+  const at = S.accounts.findIndex((a) => a.id === account.id);
   if (!sure || gen !== vaultGen() || at < 0) return false;
-  S.accounts.splice(at, 1);
-  if (!account.sample) {
+  const [removed] = S.accounts.splice(at, 1);
+  if (!removed.sample) {
     S.deleted[account.id] = now();
     scheduleSync();
   }
