@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { S } from '../../../windows/panel/core/index.js';
 import { setParts, resetParts } from '../../../windows/panel/app/parts.js';
 import { cleanKey, keyIsGood, typedAccount, markOf } from '../../../windows/panel/import/key-sheet.js';
-import { qrPicture, PICTURE_MAX_BYTES, UNREADABLE_PICTURE, PICTURE_TOO_LARGE } from '../../../windows/panel/import/add-sheet.js';
+import { qrPicture, PICTURE_MAX_BYTES, PICTURE_MAX_PIXELS, UNREADABLE_PICTURE, PICTURE_TOO_LARGE } from '../../../windows/panel/import/add-sheet.js';
 import { NO_CODE } from '../../../windows/panel/import/qr-text.js';
 import { takeFile, DROPPED_TEXT_MAX_BYTES, CANT_READ } from '../../../windows/panel/backup/take-file.js';
 import { NOT_A_BACKUP } from '../../../windows/panel/backup/restore.js';
@@ -86,6 +86,23 @@ describe('qrPicture', () => {
     });
     assert.deepEqual([opened, v.seen.toasts], [[], []]);
     S.pinLocked = false;
+  });
+
+  it('refuses a small file declaring more pixels than the cap before decoding it, and reads one at the cap', async () => {
+    // A PNG's signature and header: the size it declares, nothing to decode.
+    const png = (width, height) => {
+      const head = new Uint8Array(33);
+      head.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52]);
+      new DataView(head.buffer).setUint32(16, width);
+      new DataView(head.buffer).setUint32(20, height);
+      return new Blob([head], { type: 'image/png' });
+    };
+    const { v } = await mainScreen();
+    await qrPicture(png(PICTURE_MAX_PIXELS / 4000 + 1, 4000), null, () => assert.fail('decoded'));
+    assert.deepEqual(v.seen.toasts, [[PICTURE_TOO_LARGE, 'err']]);
+    const read = [];
+    await qrPicture(png(PICTURE_MAX_PIXELS / 4000, 4000), null, async () => read.push('read') && null);
+    assert.deepEqual(read, ['read']);
   });
 
   it('refuses a picture over the size cap before reading it', async () => {

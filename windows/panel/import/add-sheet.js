@@ -6,6 +6,7 @@ import { friendly, toast } from '../core/index.js';
 import { h, icon, openSheet } from '../kit/index.js';
 import { keySheet, importSheet } from '../app/parts.js';
 import { readQr } from './qr.js';
+import { pictureSize } from './picture-size.js';
 import { openFound, stillHere } from './qr-text.js';
 import { pickFile } from './pick-file.js';
 import { canShareScreen, scanScreen } from './screen.js';
@@ -15,6 +16,8 @@ export const UNREADABLE_PICTURE = 'That picture couldn’t be opened.';
 export const PICTURE_TOO_LARGE = 'The picture is too large.';
 /** A picture file larger than this is refused before it is read (a 4K screenshot as PNG is a few MiB). */
 export const PICTURE_MAX_BYTES = 32 * 1024 * 1024;
+/** A picture declaring more pixels than this is refused before it is decoded (an 8K screen has 33 million); pasted ones have the same cap in the host. */
+export const PICTURE_MAX_PIXELS = 40_000_000;
 
 // Whether the host can take a picture of the screen does not change while the program runs.
 let shareable = null;
@@ -31,6 +34,8 @@ export async function qrPicture(picture, sheet = null, read = readQr) {
   const here = stillHere();
   try {
     if (picture.size > PICTURE_MAX_BYTES) throw new Error(PICTURE_TOO_LARGE);
+    const declared = pictureSize(new Uint8Array(await picture.arrayBuffer()));
+    if (declared && declared.width * declared.height > PICTURE_MAX_PIXELS) throw new Error(PICTURE_TOO_LARGE);
     let text;
     try {
       text = await read(picture);
