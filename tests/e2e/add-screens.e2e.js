@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startApp } from './harness.js';
 import { managedWindowOf } from './desktop.js';
-import { KEY, keys, press, type, until } from './input.js';
+import { KEY, keys, press, settled, type, until } from './input.js';
 import { seedVault, rfcAccounts } from './seed-vault.js';
 import { FIXTURES } from '../fixtures/vault/index.js';
 import { pasteText, dropFile, openSync, dialogOpen, FIVE_WITH_MD5 } from './adding.js';
@@ -74,6 +74,7 @@ test('the adding and backup dialogs, light and dark, full and minimum size', { t
           await open(app);
           await until(() => dialogOpen(app, selector), Boolean, `the ${name} dialog`, 10000);
           await sleep(900); // the sheet's entrance, the live code's first paint
+          await settled(app); // the last typed key's code rolled in
           await app.screenshot(`${PICTURES}add-${name}-${size}-${theme}.png`);
         }
       }

@@ -47,6 +47,15 @@ function atRest(app, selector) {
   }, selector);
 }
 
+/** Waits until nothing in the page moves but what moves for good (a spinner), as a picture needs. */
+export function settled(app, ms = 5000) {
+  const still = () =>
+    app.evaluate(async () =>
+      document.getAnimations().every((a) => a.playState !== 'running' || !Number.isFinite(a.effect?.getComputedTiming().endTime)),
+    );
+  return until(still, Boolean, 'the page at rest', ms);
+}
+
 /**
  * A real pointer press at a point of the window, or at the middle of the element a selector finds
  * once it stands still (as a person aims at what they see: not at a button still gliding in).
