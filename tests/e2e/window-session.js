@@ -25,11 +25,20 @@ export async function notNow(app) {
 export async function withWindow(run, { env = {}, dirs, keepSheet = false } = {}) {
   const display = await startDisplay();
   const xenv = { ...process.env, ...display.env };
-  const wm = spawn('openbox', [], { env: xenv, stdio: 'ignore' });
+  const openbox = () => spawn('openbox', [], { env: xenv, stdio: 'ignore' });
+  let wm = openbox();
   const x = (tool, ...args) => execFileSync(tool, args.map(String), { env: xenv, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }).trim();
+  const managed = () => {
+    if (wm.exitCode !== null || wm.signalCode !== null) wm = openbox(); // one that gave up on start-up is started again
+    try {
+      return !!x('wmctrl', '-m');
+    } catch {
+      return false;
+    }
+  };
   let app;
   try {
-    await until(async () => { try { return !!x('wmctrl', '-m'); } catch { return false; } }, Boolean, 'the window manager', 30000);
+    await until(async () => managed(), Boolean, 'the window manager', 30000);
     app = await startApp({ dirs, env: { ...display.env, ...NO_KEYRING, ...env } });
     await until(() => app.evaluate(async () => !!document.getElementById('lock-local')), Boolean, 'the door', 15000);
     await press(app, '#lock-local');
