@@ -8,6 +8,16 @@ import { toBase64, fromBase64 } from './base64.js';
 
 /** Format version written into envelopes and backup files; readers refuse a greater one. */
 export const VAULT_VERSION = 1;
+
+/**
+ * Whether a stored format version is greater than this program's: a number,
+ * or a text holding one. Anything else in a file is no version at all (an
+ * object there, compared as it stands, could even throw while being turned
+ * into a number).
+ */
+export function isNewerVersion(v) {
+  return (typeof v === 'number' || typeof v === 'string') && v > VAULT_VERSION;
+}
 /** PBKDF2 iterations written into every new key setting (OWASP's figure for PBKDF2-HMAC-SHA256). */
 export const PBKDF2_ITERATIONS = 600000;
 /** The most iterations a stored key setting may ask for, so a hostile file cannot hang the program. */

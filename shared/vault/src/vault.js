@@ -14,14 +14,14 @@
 import { toBase64 } from './base64.js';
 import {
   VAULT_VERSION, PBKDF2_ITERATIONS, MAX_KDF_ITERATIONS, SALT_BYTES, NONCE_BYTES, VMK_BYTES, CIPHER, KDF_ALG,
-  VaultError, subtle, randomBytes, deriveKek, importVmk, seal, open,
+  VaultError, subtle, randomBytes, deriveKek, importVmk, seal, open, isNewerVersion,
   prepareKek, checkBoxShape, checkBoxFields, readBox, sealBytes, sealValue, openValue, openReadValue, jsonBytes,
 } from './sealed-box.js';
 
 // The base operations and constants are part of the engine's interface.
 export {
   VAULT_VERSION, PBKDF2_ITERATIONS, MAX_KDF_ITERATIONS, SALT_BYTES, NONCE_BYTES, VMK_BYTES, CIPHER, KDF_ALG,
-  VaultError, subtle, randomBytes, deriveKek, importVmk, seal, open,
+  VaultError, subtle, randomBytes, deriveKek, importVmk, seal, open, isNewerVersion,
 };
 export { toBase64, fromBase64 } from './base64.js';
 export { planSync, SYNC_FUTURE_MS } from './sync.js';
@@ -72,7 +72,7 @@ function withFields(envelope, changes) {
 }
 
 function refuseNewerVault(envelope) {
-  if (envelope === null || typeof envelope !== 'object' || envelope.v > VAULT_VERSION) {
+  if (envelope === null || typeof envelope !== 'object' || isNewerVersion(envelope.v)) {
     throw new VaultError('this vault was written by a newer version of Quorvane');
   }
 }
@@ -318,7 +318,7 @@ export async function restoreBackup(passphrase, file) {
   if (file === null || typeof file !== 'object' || file.format !== BACKUP_FORMAT) {
     throw new VaultError('that is not an Quorvane backup file');
   }
-  if (file.v > VAULT_VERSION) throw new VaultError('this backup was written by a newer version of Quorvane');
+  if (isNewerVersion(file.v)) throw new VaultError('this backup was written by a newer version of Quorvane');
   if (file.cipher !== CIPHER || file.kdf?.alg !== KDF_ALG) throw new VaultError('unsupported backup format');
   const start = prepareKek(passphrase, file.kdf);
   checkBoxFields(file.payload, WHAT_BACKUP);

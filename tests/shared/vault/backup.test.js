@@ -64,9 +64,10 @@ describe('createBackup (600,000 iterations)', () => {
 });
 
 describe('restoreBackup', () => {
-  it('restores a file without v, with a wrong accountCount or without createdAt', async () => {
+  it('restores a file without v, with no version in v, with a wrong accountCount or without createdAt', async () => {
     const noVersion = without(await fastBackup('secret passphrase'), 'v');
     assert.deepEqual(await restoreBackup('secret passphrase', noVersion), data);
+    assert.deepEqual(await restoreBackup('secret passphrase', { ...noVersion, v: { toString: '' } }), data);
     const noTime = without(await fastBackup('secret passphrase'), 'createdAt');
     assert.deepEqual(await restoreBackup('secret passphrase', { ...noTime, accountCount: 42 }), data);
   });
@@ -84,6 +85,7 @@ describe('restoreBackup', () => {
       ['another format', { ...file, format: 'quorvane.vault' }, 'that is not an Quorvane backup file'],
       ['no format', { ...file, format: undefined }, 'that is not an Quorvane backup file'],
       ['v 2', { ...file, v: 2 }, 'this backup was written by a newer version of Quorvane'],
+      ['v "2"', { ...file, v: '2' }, 'this backup was written by a newer version of Quorvane'],
       ['another cipher', { ...file, cipher: 'AES-128-GCM' }, 'unsupported backup format'],
       ['no kdf', { ...file, kdf: undefined }, 'unsupported backup format'],
       ['another kdf', { ...file, kdf: { ...file.kdf, alg: 'argon2id' } }, 'unsupported backup format'],

@@ -136,6 +136,15 @@ describe('unlockWithKey', () => {
     assert.equal(opened.vmk, vmk);
   });
 
+  it('reads a version as a number or a text holding one; anything else there is no version', async () => {
+    const { vmk, envelope } = await fastVault('secret', body);
+    for (const v of [2, '2', 1e9]) await assert.rejects(unlockWithKey(vmk, { ...envelope, v }), NEWER, JSON.stringify(v));
+    // An object there could throw while being compared (a hostile file's "toString" that is no function).
+    for (const v of [{ toString: '' }, { valueOf: 5 }, [2], true, null]) {
+      assert.deepEqual((await unlockWithKey(vmk, { ...envelope, v })).data, body, JSON.stringify(v));
+    }
+  });
+
   it('refuses bad envelopes and keys with their messages', async () => {
     const { vmk, envelope } = await fastVault('secret', body);
     const other = await importVmk(randomBytes(32));

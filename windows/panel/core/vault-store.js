@@ -3,7 +3,7 @@
 // actions, starting without an account and entering the app.
 
 import {
-  VAULT_VERSION, createVault, newServerKey, unlockVault, unlockWithKey,
+  isNewerVersion, createVault, newServerKey, unlockVault, unlockWithKey,
 } from '../../../shared/vault/src/vault.js';
 import { S, syncStart, vaultGen } from './state.js';
 import { now } from './clock.js';
@@ -41,7 +41,7 @@ export const FORGOT = Object.freeze({
 
 /** The envelope was written by a newer version of Quorvane (the vault engine's own test). */
 export function isNewerVault(envelope) {
-  return !!envelope && typeof envelope === 'object' && envelope.v > VAULT_VERSION;
+  return !!envelope && typeof envelope === 'object' && isNewerVersion(envelope.v);
 }
 
 async function opensWith(vmk, envelope) {
