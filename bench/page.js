@@ -3,3 +3,4 @@
 export { measureCodes } from './codes/measure.js';
 export { measureTick } from './tick/measure.js';
 export { measureVault } from './vault/measure.js';
+export { measureQr } from './qr/measure.js';

@@ -2,7 +2,7 @@
 // Runs the benchmarks and prints one table: what, min, median, max, unit, the target, the
 // ratio and whether the target holds. Run through bench/run, which brings the display and
 // session bus the program needs.
-//   node bench/run.js [startup] [accounts] [vault] [codes] [tick] [size] [sync]   (all when none is named)
+//   node bench/run.js [startup] [accounts] [vault] [codes] [tick] [qr] [size] [sync]   (all when none is named)
 import { cpus, loadavg } from 'node:os';
 import { startApp } from '../tests/e2e/harness.js';
 import { measureStartup } from './startup/measure.js';
@@ -13,7 +13,7 @@ import { measureSize } from './size/measure.js';
 import { measureAccounts } from './accounts/measure.js';
 import { measureSync } from './sync/measure.js';
 
-const GROUPS = ['startup', 'accounts', 'vault', 'codes', 'tick', 'size', 'sync'];
+const GROUPS = ['startup', 'accounts', 'vault', 'codes', 'tick', 'qr', 'size', 'sync'];
 const named = process.argv.slice(2);
 for (const name of named) {
   if (!GROUPS.includes(name)) {
@@ -38,7 +38,7 @@ async function inView(groups) {
     const results = [];
     for (const group of groups) {
       const options = { where: VIEW, limits: TICK_LIMITS, openLimit: OPEN_LIMIT };
-      const name = { vault: 'measureVault', codes: 'measureCodes', tick: 'measureTick' }[group];
+      const name = { vault: 'measureVault', codes: 'measureCodes', tick: 'measureTick', qr: 'measureQr' }[group];
       results.push([group, await app.evaluate(async (fn, o) => globalThis.__test__[fn](o), name, options)]);
     }
     return results;
@@ -52,7 +52,7 @@ const loadBefore = load();
 const results = new Map(GROUPS.map((group) => [group, []]));
 if (wanted('startup')) results.get('startup').push(await measureStartup());
 if (wanted('accounts')) results.get('accounts').push(await measureAccounts());
-for (const [group, result] of await inView(['vault', 'codes', 'tick'].filter(wanted))) results.get(group).push(result);
+for (const [group, result] of await inView(['vault', 'codes', 'tick', 'qr'].filter(wanted))) results.get(group).push(result);
 if (wanted('vault')) results.get('vault').push(await measureVault({ where: NODE }));
 if (wanted('codes')) results.get('codes').push(await measureCodes({ where: NODE }));
 if (wanted('tick')) results.get('tick').push(await measureTick({ where: NODE }));
