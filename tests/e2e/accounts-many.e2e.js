@@ -120,3 +120,24 @@ test('the edit sheet saves to the record in the account\'s place now, and says s
     assert.equal(said, 'That account is no longer in your vault.');
     assert.deepEqual(await call('records'), [{ issuer: 'renamed', accountName: 'pulled' }]);
   }));
+
+test('in the list, rows away from the screen take the code they missed once they come near', { timeout: 300000 }, () =>
+  withApp(async (app) => {
+    await app.loadModule(ENTRY);
+    const call = (name, ...args) => app.evaluate(async (fn, rest) => globalThis.__test__[fn](...rest), name, args);
+    await call('openEmpty');
+    await call('addQuietly', Array.from({ length: 80 }, (_, i) => link(`Row ${String(i).padStart(2, '0')}`)));
+    await call('showView', 'list');
+    const digits = await until(() => call('shownCode', 'quiet-0'), (code) => /^\d{6}$/.test(code ?? ''), 'the first row\'s code', 10000);
+    const scrollTo = (top) => app.evaluate(async (to) => { document.getElementById('list').scrollTop = to; }, top);
+
+    // Far down, every code changes as a tick changes them (hidden here): the first row is far away.
+    await scrollTo(1e6);
+    await until(() => call('shownCode', 'quiet-79'), Boolean, 'the last row filled in', 10000);
+    await call('hideCodes');
+    await until(() => call('shownCode', 'quiet-79'), (code) => code === '••••••', 'the last row hidden');
+
+    // Back at the top, the first row shows what it missed.
+    await scrollTo(0);
+    assert.equal(await until(() => call('shownCode', 'quiet-0'), (code) => code !== digits, 'the first row caught up', 10000), '••••••');
+  }));

@@ -2,7 +2,7 @@
 // yet (adding one account goes through the add dialog, not built on this branch): the accounts
 // page's own modules with a core of their own, drawn into the page's skeleton in place of the
 // door, so the core's `addAccount` and the page's `accountAdded` run as they do after the dialog.
-import { S, startOffline, addSamples, addAccount, showAccounts } from '../../../windows/panel/core/index.js';
+import { S, startOffline, addSamples, addAccount, showAccounts, tick, paintCodes } from '../../../windows/panel/core/index.js';
 import { parseOtpauthUri } from '../../../shared/totp/src/uri.js';
 import '../../../windows/panel/theme/brands.js';
 import '../../../windows/panel/app/accounts.js';
@@ -93,4 +93,23 @@ export function replaceRecord(id, changes) {
   const [old] = S.accounts.splice(at, 1);
   if (changes) S.accounts.push({ ...old, ...changes });
   return records();
+}
+
+/** The accounts page in the given view, every code made. */
+export async function showView(name) {
+  S.ui.view = name;
+  showAccounts();
+  await tick(true);
+  return S.ui.view;
+}
+
+/** The code its cells show for the row of that account, or null when its row shows none yet. */
+export function shownCode(id) {
+  return document.querySelector(`#list .acct[data-id="${id}"] .cells`)?.dataset.code ?? null;
+}
+
+/** Every code hidden, painted as a tick paints changed codes. */
+export function hideCodes() {
+  S.ui.hideCodes = true;
+  paintCodes();
 }

@@ -93,7 +93,7 @@ function buildRow(account, second) {
       accountMenu(event, current(account));
     },
   });
-  const row = { node, sig: '', cells: null, current: null, fill: { account, second, kind: view(), q: query() } };
+  const row = { node, id: account.id, sig: '', cells: null, current: null, stale: false, fill: { account, second, kind: view(), q: query() } };
   rowOf.set(node, row);
   watch(node);
   return row;
@@ -146,10 +146,21 @@ function watch(node) {
         continue;
       }
       onScreen.add(change.target);
-      fillRow(rowOf.get(change.target));
+      const row = rowOf.get(change.target);
+      fillRow(row);
+      catchUp(row);
     }
   }, { root: $('list'), rootMargin: `${NEAR_PX}px` });
   watcher.observe(node);
+}
+
+// A filled row away from the screen is not repainted with each tick: its cells take the code
+// they missed, without a roll, when it comes near again.
+function catchUp(row) {
+  if (!row?.stale) return;
+  row.stale = false;
+  const account = byId(row.id);
+  if (row.cells && account && onAccounts()) paintOne(row.cells, account, true);
 }
 
 function unwatch(row) {
@@ -459,7 +470,7 @@ function paintOne(cells, account, still = false) {
   }
 }
 
-/** Puts the current codes into the code on top and, in the list, into every row; unchanged cells stay as they are. */
+/** Puts the current codes into the code on top and, in the list, into every row near the screen (the others catch up as they come near); unchanged cells stay as they are. */
 export function paintCodes() {
   if (!onAccounts()) return;
   paintHide(); // Hide codes changes through here, without a render
@@ -473,8 +484,13 @@ export function paintCodes() {
   if (view() !== 'list') return;
   const ids = accountsById();
   for (const [id, row] of rows) {
-    const account = row.cells && ids.get(id);
-    if (account) paintOne(row.cells, account, !onScreen.has(row.node));
+    if (!row.cells) continue;
+    if (!onScreen.has(row.node)) {
+      row.stale = true;
+      continue;
+    }
+    const account = ids.get(id);
+    if (account) paintOne(row.cells, account);
   }
 }
 
