@@ -51,7 +51,13 @@ export function short(version) {
 
 /** Codes as dots until revealed, or shown again. */
 export function hideCodes() {
-  pref('hideCodes', !S.ui.hideCodes);
+  if (S.screen === 'main' && S.page === 'accounts') {
+    // Here only the codes and the hide button show it (paintCodes paints both): no redraw.
+    S.ui.hideCodes = !S.ui.hideCodes;
+    saveUi();
+  } else {
+    pref('hideCodes', !S.ui.hideCodes); // a page with its own Hide codes switch is drawn again
+  }
   paintCodes();
 }
 
