@@ -64,7 +64,15 @@ test('the window buttons minimise, maximise, restore and close the real window',
     // The close goes through the real pointer: a driver's press would wait for an answer from a
     // program that is ending.
     const close = await whereIs(app, '#wc-close');
-    const window = geometry();
+    // The window manager may still be placing the window it brought back: aim once it stands still.
+    let last = null;
+    const window = await until(async () => {
+      await sleep(100);
+      const now = geometry();
+      const still = last && now.X === last.X && now.Y === last.Y;
+      last = now;
+      return still ? now : null;
+    }, Boolean, 'the window at rest');
     x('xdotool', 'mousemove', window.X + close.x, window.Y + close.y);
     const pressed = Date.now();
     x('xdotool', 'click', 1);
@@ -158,7 +166,15 @@ test('the Size buttons zoom the page, stop at the ends and go back to 100%', { t
     const ratio = async () => base / (await app.evaluate(async () => innerWidth));
     // The pointer's coordinates are the view's own: at a zoom, the page's pixels times the zoom.
     const tap = async (css) => {
-      const [point, zoom] = await Promise.all([whereIs(app, css), ratio()]);
+      // Aimed once the button's place and the zoom read the same twice: the page may still be
+      // laid out again after the last zoom.
+      let last = '';
+      const [point, zoom] = await until(async () => {
+        const now = await Promise.all([whereIs(app, css), ratio()]);
+        const same = JSON.stringify(now) === last;
+        last = JSON.stringify(now);
+        return same ? now : null;
+      }, Boolean, `${css} at rest`);
       await press(app, { x: Math.round(point.x * zoom), y: Math.round(point.y * zoom) });
     };
     const stepper = () => app.evaluate(async () => [...document.querySelectorAll('.stepper button')].map((b) => [b.textContent, b.disabled]));
