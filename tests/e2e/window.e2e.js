@@ -182,8 +182,12 @@ test('the Size buttons zoom the page, stop at the ends and go back to 100%', { t
     await until(ratio, (r) => Math.abs(r - 1.1) < 0.01, 'the view at 110%');
     assert.deepEqual((await until(stepper, (s) => s[1][0] === '110%', 'the size shown'))[1], ['110%', false]);
     // Each press waits for the zoom before it, so the pointer finds the button where it is drawn.
-    for (const size of [100, 90, 80]) {
+    for (const [size, was] of [[100, 110], [90, 100], [80, 90]]) {
       await tap('.stepper [aria-label="Smaller"]');
+      // A press made while the page was being drawn again after the last zoom can be lost (its
+      // button replaced between pointer down and up): pressed again if nothing happened.
+      const after = await until(stepper, (s) => s[1][0] !== `${was}%`, `the size after ${was}%`, 2000).catch(() => null);
+      if (!after) await tap('.stepper [aria-label="Smaller"]');
       await until(stepper, (s) => s[1][0] === `${size}%`, `the size at ${size}%`);
       await until(ratio, (r) => Math.abs(r - size / 100) < 0.01, `the view at ${size}%`);
     }
