@@ -68,12 +68,17 @@ function hmacKey(algorithm, keyBytes) {
   return getSubtle().importKey('raw', keyBytes, { name: 'HMAC', hash }, false, ['sign']);
 }
 
-/** The code at counter under an imported key; the digest is zero-filled once read. */
-async function codeAt(key, counter, digits) {
-  const digest = new Uint8Array(await getSubtle().sign('HMAC', key, counterToBytes(counter)));
+/** The code a signature gives; the digest is zero-filled once read. */
+function codeOf(signature, digits) {
+  const digest = new Uint8Array(signature);
   const code = truncate(digest, digits);
   digest.fill(0);
   return code;
+}
+
+/** The code at counter under an imported key. */
+async function codeAt(key, counter, digits) {
+  return codeOf(await getSubtle().sign('HMAC', key, counterToBytes(counter)), digits);
 }
 
 /**
@@ -221,11 +226,8 @@ export async function generateTotpBatch(accounts, nowMs = Date.now(), count = 1,
   return results;
 }
 
-/** One step's entry from its signature; the digest is zero-filled once read. */
+/** One step's entry from its signature. */
 function entryOf({ period, digits, nowSeconds }, counter, signature) {
-  const digest = new Uint8Array(signature);
-  const code = truncate(digest, digits);
-  digest.fill(0);
   const expiresAt = (counter + 1) * period;
-  return { code, counter, expiresAt, secondsRemaining: expiresAt - nowSeconds };
+  return { code: codeOf(signature, digits), counter, expiresAt, secondsRemaining: expiresAt - nowSeconds };
 }
